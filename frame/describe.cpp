@@ -241,44 +241,86 @@ std::string wrapped(const std::string& text, std::size_t indent, std::size_t wid
     while (start < text.size()) {
         std::size_t end = text.find(' ', start);
         if (end == std::string::npos) end = text.size();
-        const std::string word = text.substr(start, end - start);
-        if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
-            out += line + "\n" + std::string(indent, ' ');
+        const std::size_t word = end - start;
+        if (!line.empty() && indent + line.size() + 1 + word > width) {
+            out += line;
+            out += '\n';
+            out.append(indent, ' ');
             line.clear();
         }
-        line += (line.empty() ? "" : " ") + word;
+        if (!line.empty()) line += ' ';
+        line.append(text, start, word);
         start = end + 1;
     }
-    return out + line;
+    out += line;
+    return out;
+}
+
+// A quoted log text without its line end mark: "text\n" reads "text".
+std::string without_line_end(const std::string& quoted) {
+    const std::string mark = "\\n\"";
+    if (quoted.size() < mark.size() || quoted.compare(quoted.size() - mark.size(), mark.size(), mark) != 0) {
+        return quoted;
+    }
+    std::string out(quoted, 0, quoted.size() - mark.size());
+    out += '"';
+    return out;
 }
 
 std::string text(const Entry& e) {
     const Reference& r = e.reference;
-    std::string out = std::string(qk_tool.name) + (r.summary.empty() ? "" : " - " + plain(r.summary)) + "\n\n";
-    out += "Usage: " + e.usage + "\n";
+    std::string title = qk_tool.name;
+    if (!r.summary.empty()) {
+        title += " - ";
+        title += plain(r.summary);
+    }
+    std::string out = wrapped(title, 2);
+    out += "\n\nUsage: ";
+    out += e.usage;
+    out += '\n';
     if (!r.arguments.empty()) {
         out += "\nArguments (a missing one keeps its default; further ones are ignored):\n";
         for (const auto& a : r.arguments) {
-            std::string line = std::to_string(a.position) + "  " + plain(a.meaning);
-            if (!a.default_value.empty()) line += " (default " + plain(a.default_value) + ")";
-            out += "  " + wrapped(line, 5) + "\n";
+            std::string line = std::to_string(a.position);
+            line += "  ";
+            line += plain(a.meaning);
+            if (!a.default_value.empty()) {
+                line += " (default ";
+                line += plain(a.default_value);
+                line += ')';
+            }
+            out += "  ";
+            out += wrapped(line, 5);
+            out += '\n';
         }
     }
-    out += "\n";
-    for (const auto& [label, value] : e.facts) out += wrapped(label + ": " + plain(value), 2) + "\n";
+    out += '\n';
+    for (const auto& [label, value] : e.facts) {
+        std::string line = label;
+        line += ": ";
+        line += plain(value);
+        out += wrapped(line, 2);
+        out += '\n';
+    }
     out += "\nCodes it can log (text as stored in the log, then when):\n";
     for (const Row& row : e.codes) {
-        std::string quoted = row.text;
-        const std::string nl = "\\n\"";
-        if (quoted.size() >= nl.size() && quoted.compare(quoted.size() - nl.size(), nl.size(), nl) == 0) {
-            quoted.replace(quoted.size() - nl.size(), nl.size(), "\"");
-        }
-        std::string code = row.code;
-        code.insert(0, code.size() < 5 ? 5 - code.size() : 0, ' ');
-        out += code + "  " + wrapped(plain(quoted) + ": " + plain(row.when), 7) + "\n";
+        if (row.code.size() < 5) out.append(5 - row.code.size(), ' ');
+        out += row.code;
+        out += "  ";
+        std::string line = plain(without_line_end(row.text));
+        line += ": ";
+        line += plain(row.when);
+        out += wrapped(line, 7);
+        out += '\n';
     }
-    out += "\n" + wrapped(std::string("The tool ends with exit status 0 whatever happened: the outcome is in the "
-                                      "log. ") + about::kSuite + " " + about::kVersion + ".", 0) + "\n";
+    std::string closing = "The tool ends with exit status 0 whatever happened: the outcome is in the log. ";
+    closing += about::kSuite;
+    closing += ' ';
+    closing += about::kVersion;
+    closing += '.';
+    out += '\n';
+    out += wrapped(closing, 0);
+    out += '\n';
     return out;
 }
 

@@ -166,33 +166,45 @@ std::string hex(const std::string& bytes) {
 Result Scratch::run(const std::string& tool, const std::vector<std::string>& args,
                     const RunOptions& opts) {
     const fs::path exe = (opts.exe_dir.empty() ? bin_dir() : opts.exe_dir) / exe_name(tool);
-    std::vector<std::string> argv_s =
-        opts.launcher.empty() ? split_words(env_or("QK_E2E_LAUNCHER", "")) : opts.launcher;
-    const bool terminal = opts.terminal || !opts.keys.empty();
-    if (terminal && windows_build()) {
+    Spawn launch;
+    launch.argv = opts.launcher.empty() ? split_words(env_or("QK_E2E_LAUNCHER", "")) : opts.launcher;
+    if ((opts.terminal || !opts.keys.empty()) && windows_build()) {
         // No Windows console reads a POSIX terminal: the driver puts the keys
-        // into the console it starts the tool in.
+        // into a console and starts the tool in it. Wine makes that console
+        // for the driver when one of its standard streams is a terminal: its
+        // standard output; the tool's own output goes to a file (or to a pipe
+        // nobody reads) that the driver opens for it.
         const std::string driver = env_or("QK_E2E_KEY_DRIVER", "");
         if (driver.empty()) {
             ADD_FAILURE() << "QK_E2E_KEY_DRIVER is not set: keys cannot reach a Windows console";
             return {};
         }
-        argv_s.push_back(driver);
-        argv_s.push_back("keys=" + hex(opts.keys));
+        launch.console_on_stdout = true;
+        launch.out_file = dir.parent_path() / (dir.filename().string() + ".out");
+        fs::remove(launch.out_file);
+        launch.argv.push_back(driver);
+        launch.argv.push_back("keys=" + hex(opts.keys));
+        launch.argv.push_back("out=" + (opts.console_closed ? std::string("closed") : launch.out_file.string()));
     }
-    argv_s.push_back(exe.string());
-    for (const auto& a : args) argv_s.push_back(a);
-    return run_command(argv_s, opts);
+    launch.argv.push_back(exe.string());
+    for (const auto& a : args) launch.argv.push_back(a);
+    return run_spawn(launch, opts);
 }
 
-Result Scratch::run_command(const std::vector<std::string>& argv_s, const RunOptions& opts) {
-    const bool terminal = (opts.terminal || !opts.keys.empty()) && !windows_build();
+Result Scratch::run_command(const std::vector<std::string>& argv, const RunOptions& opts) {
+    Spawn launch;
+    launch.argv = argv;
+    return run_spawn(launch, opts);
+}
+
+Result Scratch::run_spawn(const Spawn& launch, const RunOptions& opts) {
+    const std::vector<std::string>& argv_s = launch.argv;
+    const bool terminal = opts.terminal || !opts.keys.empty() || launch.console_on_stdout;
     Terminal term;
-    if (terminal && !open_terminal(term, opts.keys)) {
+    if (terminal && !open_terminal(term, launch.console_on_stdout ? std::string() : opts.keys)) {
         ADD_FAILURE() << "cannot type the keys on a pseudo-terminal";
         return {};
     }
-
     // Standard input: a pipe or a file holding opts.input, else the terminal,
     // else nothing at all (/dev/null).
     int in_fd = -1;
@@ -220,7 +232,7 @@ Result Scratch::run_command(const std::vector<std::string>& argv_s, const RunOpt
             in_fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
             in_keep = dup(in_fd);  // shares the read position with the tool's
         }
-    } else if (terminal) {
+    } else if (terminal && !launch.console_on_stdout) {
         in_fd = dup(term.slave);
     } else {
         in_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -231,7 +243,7 @@ Result Scratch::run_command(const std::vector<std::string>& argv_s, const RunOpt
         ADD_FAILURE() << "pipe failed";
         return {};
     }
-    if (opts.console_closed) {
+    if (opts.console_closed && !launch.console_on_stdout) {
         // Nobody will ever read standard output.
         close(out_pipe[0]);
         out_pipe[0] = -1;
@@ -242,7 +254,7 @@ Result Scratch::run_command(const std::vector<std::string>& argv_s, const RunOpt
         setsid();
         if (term.slave >= 0) ioctl(term.slave, TIOCSCTTY, 0);
         dup2(in_fd, 0);
-        dup2(out_pipe[1], 1);
+        dup2(launch.console_on_stdout ? term.slave : out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_fd, in_keep, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], term.master, term.slave}) {
             if (fd > 2) close(fd);
@@ -265,9 +277,13 @@ Result Scratch::run_command(const std::vector<std::string>& argv_s, const RunOpt
     close(err_pipe[1]);
 
     Result r;
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&r.out, &r.err};
-    int open_count = opts.console_closed ? 1 : 2;
+    // The console's own output (Wine's, on the terminal) is read and dropped,
+    // so that it never fills up.
+    std::string console;
+    pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {term.master, POLLIN, 0}};
+    std::string* sinks[3] = {&r.out, &r.err, &console};
+    const int watched = launch.console_on_stdout ? 3 : 2;
+    int open_count = 2 - (fds[0].fd < 0 ? 1 : 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (open_count > 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -275,22 +291,24 @@ Result Scratch::run_command(const std::vector<std::string>& argv_s, const RunOpt
             ADD_FAILURE() << argv_s.front() << " did not end within 120 s";
             break;
         }
-        if (poll(fds, 2, 1000) < 0) break;
-        for (int i = 0; i < 2; ++i) {
+        if (poll(fds, watched, 1000) < 0) break;
+        for (int i = 0; i < watched; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buf[65536];
             const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
             if (n > 0) {
                 sinks[i]->append(buf, static_cast<std::size_t>(n));
-            } else {
+            } else if (i < 2) {
                 close(fds[i].fd);
                 fds[i].fd = -1;
                 --open_count;
+            } else {
+                fds[i].fd = -1;  // the terminal stays the Terminal's to close
             }
         }
     }
-    for (auto& p : fds) {
-        if (p.fd >= 0) close(p.fd);
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd >= 0) close(fds[i].fd);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -302,6 +320,12 @@ Result Scratch::run_command(const std::vector<std::string>& argv_s, const RunOpt
         char buf[4096];
         for (ssize_t n; (n = ::read(in_keep, buf, sizeof buf)) > 0;) r.input_left.append(buf, static_cast<std::size_t>(n));
         close(in_keep);
+    }
+    if (launch.console_on_stdout && !opts.console_closed) {
+        std::ifstream f(launch.out_file, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << f.rdbuf();
+        r.out = bytes.str();
     }
     if (windows_build()) {
         // The Windows console streams are in the C runtime's text mode.

@@ -101,6 +101,14 @@ public:
     // A folder with a copy of the tool but no gateway library (or with the
     // given variant of it), for the missing-library tests.
     fs::path isolated_tool(const std::string& tool, const std::string& variant = "") const;
+
+private:
+    struct Spawn {
+        std::vector<std::string> argv;
+        bool console_on_stdout = false;  // a terminal as standard output, for Wine's console
+        fs::path out_file;               // then the tool's own output, written by the key driver
+    };
+    Result run_spawn(const Spawn& launch, const RunOptions& opts);
 };
 
 fs::path bin_dir();

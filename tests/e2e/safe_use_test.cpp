@@ -262,6 +262,29 @@ TEST_F(SafeUse, ALibraryInTheWorkingFolderIsNeverLoaded) {
     EXPECT_FALSE(exists("QKLOTR.ASC"));
 }
 
+// The rest of the system's search path still counts: a library in a folder
+// of the library search path (PATH on Windows) is found.
+TEST_F(SafeUse, ALibraryOnTheSearchPathIsFound) {
+    const std::string library = windows_build() ? "PortalLib.dll" : "libPortalLib.so";
+    const fs::path tool_dir = isolated_tool("QKLOTR");
+    fs::create_directories(dir / "gateway");
+    fs::copy_file(bin_dir() / library, dir / "gateway" / library);
+    pargat();
+    seed_lots(1);
+    RunOptions o;
+    o.exe_dir = tool_dir;
+    if (windows_build()) {
+        std::string folder = "Z:" + (dir / "gateway").string();
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+        o.env["WINEPATH"] = folder;
+    } else {
+        o.env["LD_LIBRARY_PATH"] = (dir / "gateway").string();
+    }
+    run("QKLOTR", {"S", "0", "0", "0"}, o);
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(read("QKLOTR.ASC"), "S 00 000 aaaaaaaaaaaaaaaaaaaa\r\n");
+}
+
 // ---- A dump holds no leftover memory -----------------------------------------------------
 
 // A range shorter than one block is a single read of the rest; a gateway
