@@ -331,6 +331,134 @@ INSTANTIATE_TEST_SUITE_P(
                       TtyCase{"Quit", nullptr, SIGQUIT, SIGQUIT}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// ---- Sharing a terminal -----------------------------------------------------------
+
+// A shell as the leader of a session whose controlling terminal is a test
+// pseudo-terminal; the test hands it command lines, so that the programs it
+// starts share that terminal as a script's tools do.
+class SessionShell : public PlatformScratch {
+protected:
+    void TearDown() override {
+        if (commands_ >= 0) close(commands_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+        PlatformScratch::TearDown();
+    }
+    // Starts the shell; job_control: its background jobs get process groups
+    // of their own (not in the terminal's foreground).
+    void start(bool job_control) {
+        ASSERT_EQ(openpty(&pty_.master, &pty_.slave, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(tcgetattr(pty_.slave, &before_), 0);
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        const std::string sh = "/bin/sh";
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            setsid();
+            ioctl(pty_.slave, TIOCSCTTY, 0);
+            dup2(p[0], 0);
+            close(p[0]);
+            close(p[1]);
+            const int quiet = open("/dev/null", O_WRONLY);  // the shell's job notices
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            close(quiet);
+            close(pty_.master);
+            if (pty_.slave > 2) close(pty_.slave);
+            if (job_control) {
+                execl(sh.c_str(), "sh", "-m", static_cast<char*>(nullptr));
+            } else {
+                execl(sh.c_str(), "sh", static_cast<char*>(nullptr));
+            }
+            _exit(127);
+        }
+        close(p[0]);
+        commands_ = p[1];
+    }
+    void command(const std::string& line) {
+        const std::string text = line + "\n";
+        ASSERT_EQ(write(commands_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // Waits (at most 10 s) until the file holds `want`.
+    bool file_holds(const std::string& name, const std::string& want) const {
+        for (int i = 0; i < 1000; ++i) {
+            if (get(name).find(want) != std::string::npos) return true;
+            poll(nullptr, 0, 10);
+        }
+        return false;
+    }
+    termios now() const {
+        termios t{};
+        tcgetattr(pty_.slave, &t);
+        return t;
+    }
+    void end_shell() {
+        close(commands_);
+        commands_ = -1;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    Pty pty_;
+    termios before_{};
+
+private:
+    int commands_ = -1;
+    pid_t pid_ = -1;
+};
+
+// Two tools started side by side from one terminal: the second one finds the
+// terminal raw (set by the first). Whichever ends first, the terminal is
+// back as it was once both have ended.
+TEST_F(SessionShell, TwoProgramsOnOneTerminalLeaveItAsItWas) {
+    for (const bool first_ends_first : {true, false}) {
+        SCOPED_TRACE(first_ends_first ? "first ends first" : "second ends first");
+        fs::remove(dir / "a.out");
+        fs::remove(dir / "b.out");
+        start(false);
+        const std::string probe = helper("qk_platform_keyprobe");
+        command("cd '" + dir.string() + "'");
+        command(probe + " tty </dev/null >a.out & echo $! >a.pid");
+        ASSERT_TRUE(file_holds("a.out", "ready"));
+        EXPECT_FALSE(now().c_lflag & ICANON) << "the first one set the terminal raw";
+        command(probe + " tty </dev/null >b.out & echo $! >b.pid");
+        ASSERT_TRUE(file_holds("b.out", "ready"));
+        ASSERT_TRUE(file_holds("b.pid", "\n"));
+        const pid_t a = std::stoi(get("a.pid"));
+        const pid_t b = std::stoi(get("b.pid"));
+        kill(first_ends_first ? a : b, SIGTERM);
+        command("wait " + std::to_string(first_ends_first ? a : b) + "; echo done >first.done");
+        ASSERT_TRUE(file_holds("first.done", "done"));
+        kill(first_ends_first ? b : a, SIGTERM);
+        end_shell();
+        EXPECT_TRUE(same_mode(before_, now()));
+        fs::remove(dir / "first.done");
+        close(pty_.master);
+        close(pty_.slave);
+        pty_.master = pty_.slave = -1;
+    }
+}
+
+// A program in the background of an interactive shell neither reads the
+// terminal (it would be stopped) nor changes its settings; it sees no key,
+// and the keys typed stay for the program in the foreground.
+TEST_F(SessionShell, ABackgroundJobTakesNoKeys) {
+    start(true);
+    termios typed = before_;
+    typed.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    ASSERT_EQ(tcsetattr(pty_.slave, TCSANOW, &typed), 0);
+    ASSERT_EQ(write(pty_.master, "\x1b", 1), 1);
+    command("cd '" + dir.string() + "'");
+    command(helper("qk_platform_keyprobe") + " checks 2 </dev/null >c.out & wait $!; echo done >c.done");
+    ASSERT_TRUE(file_holds("c.done", "done"));
+    end_shell();
+    EXPECT_EQ(get("c.out"), "- - left:0 after:0\n");
+    EXPECT_TRUE(same_mode(typed, now()));
+    int waiting = 0;
+    ASSERT_EQ(ioctl(pty_.slave, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 1) << "the Escape typed is still there";
+}
+
 // ---- Loading the gateway library -----------------------------------------------
 
 struct LibCase {
