@@ -152,6 +152,18 @@ void initial_gateway_parameters(GatewayParams& p) {
     p.ingredients = 10;
 }
 
+void earlier_gateway_defaults(GatewayParams& p) {
+    std::memset(p.ip_desti, 0, sizeof p.ip_desti);
+    std::strcpy(p.ip_desti, "192.168.2.2");
+    p.port_desti = 2003;
+    p.port_local = 2003;
+    p.reintents = 3;
+    p.timeout = 2000;
+    p.display = 0;
+    p.debug = 0;
+    p.ingredients = 0;
+}
+
 int parse_parameter_text(const ParameterReader& reader, const char* data, std::size_t size,
                          GatewayParams& p, AddIPRelTableEntryFn add_entry, KeyWatch watch,
                          void* context) {

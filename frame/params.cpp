@@ -119,20 +119,4 @@ int read_gateway_parameters(GatewayParams& p) {
 
 #endif
 
-#if defined(QK_FRAME_EARLIER)
-
-void earlier_gateway_defaults(GatewayParams& p) {
-    std::memset(p.ip_desti, 0, sizeof p.ip_desti);
-    std::strcpy(p.ip_desti, "192.168.2.2");
-    p.port_desti = 2003;
-    p.port_local = 2003;
-    p.reintents = 3;
-    p.timeout = 2000;
-    p.display = 0;
-    p.debug = 0;
-    p.ingredients = 0;
-}
-
-#endif
-
 }  // namespace qk
