@@ -190,9 +190,6 @@ void binary_streams() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-// The console shows UTF-8 when its output code page is 65001.
-bool terminal_is_utf8() { return GetConsoleOutputCP() == CP_UTF8; }
-
 bool readable(const fs::path& p) { return _access(p.string().c_str(), 4) == 0; }
 bool writable(const fs::path& p) { return _access(p.string().c_str(), 2) == 0; }
 
@@ -387,21 +384,6 @@ std::optional<std::string> describe_output(const std::string& exe) {
 }
 
 void binary_streams() {}
-
-// The locale's character set, as the C library would choose it: the first of
-// LC_ALL, LC_CTYPE and LANG that is set and not empty decides. Read from the
-// environment itself, so that the answer does not depend on which locales
-// the system has installed.
-bool terminal_is_utf8() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* v = std::getenv(name);
-        if (v == nullptr || *v == '\0') continue;
-        std::string s;
-        for (const char* c = v; *c != '\0'; ++c) s += static_cast<char>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
-        return s.find("UTF-8") != std::string::npos || s.find("UTF8") != std::string::npos;
-    }
-    return false;
-}
 
 bool readable(const fs::path& p) { return access(p.c_str(), R_OK) == 0; }
 bool writable(const fs::path& p) { return access(p.c_str(), W_OK) == 0; }
@@ -670,7 +652,7 @@ int main(int argc, char** argv) {
         usage(stderr);
         return kNotStarted;
     }
-    const bool utf8 = terminal_is_utf8();
+    const bool utf8 = qkrun::terminal_is_utf8();
     const std::string tool = argv[first];
     const std::vector<std::string> args(argv + first + 1, argv + argc);
     const qkrun::LogForm form = qkrun::form_of(tool);
