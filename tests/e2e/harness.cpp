@@ -110,6 +110,9 @@ Result Scratch::run(const std::string& tool, const std::vector<std::string>& arg
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         if (chdir(dir.c_str()) != 0) _exit(126);
+        if (opts.uid >= 0 && (setgid(static_cast<gid_t>(opts.uid)) != 0 || setuid(static_cast<uid_t>(opts.uid)) != 0)) {
+            _exit(125);
+        }
         for (const auto& [k, v] : opts.env) setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> argv;
         for (auto& a : argv_s) argv.push_back(a.data());

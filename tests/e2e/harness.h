@@ -32,6 +32,7 @@ struct RunOptions {
     std::string keys;                           // bytes on standard input
     std::map<std::string, std::string> env;     // extra environment
     fs::path exe_dir;                           // empty: the build's bin folder
+    int uid = -1;                               // >= 0: run as this user (and its group), from root
 };
 
 // Parameter file used by most tests: a test gateway, no echo, a small
