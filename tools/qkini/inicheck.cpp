@@ -246,6 +246,18 @@ struct Checker {
         }
     }
 
+    // The keys the reader looked for in vain that are written past limit.
+    std::string keys_beyond(const Reading& r, std::size_t limit) const {
+        std::string upper = original.size() > limit ? original.substr(limit) : std::string();
+        qk::upper_case_text(upper.data());
+        std::string keys;
+        for (const Lookup& l : r.lookups) {
+            if (l.offset >= 0 || upper.find(l.key) == std::string::npos) continue;
+            keys += (keys.empty() ? ": " : ", ") + l.key;
+        }
+        return keys;
+    }
+
     void lengths() {
         const std::size_t zero = original.find('\0');
         const std::size_t length = zero == std::string::npos ? original.size() : zero;
@@ -256,11 +268,13 @@ struct Checker {
         if (length > qk::kCurrentReader.read_limit) {
             warn(qk::kCurrentReader.read_limit, "past_limit",
                  "the text goes on past character " + std::to_string(qk::kCurrentReader.read_limit) +
-                     " (here): no tool reads further, and keys written there count as absent");
+                     " (here): no tool reads further, and keys written there count as absent" +
+                     keys_beyond(report.current, qk::kCurrentReader.read_limit));
         } else if (length > qk::kEarlierReader.read_limit) {
             warn(qk::kEarlierReader.read_limit, "past_earlier_limit",
                  "the text goes on past character " + std::to_string(qk::kEarlierReader.read_limit) +
-                     " (here): QKPASS reads no further, and keys written there count as absent for it");
+                     " (here): QKPASS reads no further, and keys written there count as absent for it" +
+                     keys_beyond(report.earlier, qk::kEarlierReader.read_limit));
         }
     }
 
