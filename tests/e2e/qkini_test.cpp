@@ -3,6 +3,8 @@
 // tools: each file of a table is run through qkini and through tools on both
 // frame revisions, whose journals show what they registered and what the
 // connection got.
+#include <unistd.h>
+
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -14,6 +16,8 @@
 namespace e2e {
 namespace {
 
+std::string entry_line(const Json& e);
+
 class Qkini : public Companion {
 public:
     Json report(const std::vector<std::string>& args = {"--json"}) {
@@ -24,12 +28,6 @@ public:
     }
     int last_status = -1;
 };
-
-std::set<std::string> traps_of(const Json& j) {
-    std::set<std::string> t;
-    for (const Json& w : j["warnings"].arr()) t.insert(w["trap"].str());
-    return t;
-}
 
 const std::string kDefaultText =
     "IP_DESTI=192.168.2.5\nPORT_DESTI=2003\nPORT_LOCAL=2003\nREINTENTS=4\nTIMEOUT=2\n"
@@ -97,6 +95,54 @@ TEST_F(Qkini, MissingFileIsReportedNotCreated) {
     EXPECT_EQ(j["source"].str(), "missing");
     EXPECT_EQ(j["current"]["parameters"]["IP_DESTI"].str(), "192.168.2.5");
     EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// A folder named PARGAT.INI: the tools can neither read nor create the file
+// and log 55 (QKPASS 45); qkini says so.
+TEST_F(Qkini, FolderOfThatName) {
+    fs::create_directories(dir / "PARGAT.INI");
+    const Result text = qkini();
+    EXPECT_EQ(text.status, 2);
+    EXPECT_EQ(text.out, "PARGAT.INI is not a file: a tool reads nothing\n"
+                        "A tool logs 55 \"Unable to find PARGAT.INI\": the name is taken by a folder (or something "
+                        "else that is not a file): a tool can neither read the file nor create it, and prints "
+                        "\"Can\xB4t create pargat.ini\", and then does nothing else.\n");
+    const Json j = report();
+    EXPECT_EQ(j["source"].str(), "not_a_file");
+    EXPECT_EQ(j["current"]["code"].num(), 55);
+    EXPECT_EQ(j["earlier"]["code"].num(), 45);
+    run("QKCLRCMD", {"T", "0"});
+    EXPECT_EQ(log(), "QKCLRCMD|T|Error: 55|" + j["current"]["message"].str() + "\r\n");
+    fs::remove(dir / "ordenes.err");
+    run("QKPASS", {"T", "0"});
+    EXPECT_EQ(masked(read("ORDENES.ERR")), "|T|" + j["earlier"]["message"].str() + "\r\n");
+    EXPECT_TRUE(fs::is_directory(dir / "PARGAT.INI"));
+}
+
+// A file the user may not read: the tools go on with the default text (the
+// file is there, so they create nothing); qkini shows that text's values.
+TEST_F(Qkini, UnreadableFileMeansTheDefaultText) {
+    if (windows_build()) GTEST_SKIP() << "file permissions of the Linux build";
+    const int uid = geteuid() == 0 ? 65534 : -1;  // root reads anything: run as nobody
+    fs::permissions(dir, fs::perms::all);
+    write("PARGAT.INI", crlf(test_pargat()));
+    fs::permissions(dir / "PARGAT.INI", fs::perms::owner_read | fs::perms::owner_write);
+    const Result r = companion("qkini", {"--json"}, {}, {}, uid);
+    EXPECT_EQ(r.status, 1);
+    const Json j = parse_json(r.out);
+    EXPECT_EQ(j["source"].str(), "unreadable");
+    ASSERT_EQ(j["warnings"].arr().size(), 1u);
+    EXPECT_EQ(j["warnings"].arr()[0]["trap"].str(), "unreadable_file");
+    EXPECT_EQ(j["current"]["parameters"]["IP_DESTI"].str(), "192.168.2.5");
+    // What a tool does with it.
+    RunOptions as;
+    as.uid = uid;
+    run("QKCLRCMD", {"T", "0"}, as);
+    const Lines calls = journal();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[0], entry_line(j["current"]["entries"].arr()[0]));
+    EXPECT_EQ(calls[2], "opensocket \"192.168.2.5\" 2003 2003 12");
+    EXPECT_EQ(read("PARGAT.INI"), crlf(test_pargat()));
 }
 
 // A remark that holds keys and a blank before '=': what the tools read, the

@@ -326,6 +326,19 @@ int line_of(const std::string& text, std::size_t offset) {
 Report check(const std::string& file_text, Source source) {
     Report report;
     report.source = source;
+    if (source == Source::not_a_file) {
+        // The reader is never reached: the file neither opens nor can be
+        // created in place of what bears its name.
+        qk::initial_gateway_parameters(report.current.params);
+        qk::earlier_gateway_defaults(report.earlier.params);
+        report.current.code = qk::kIniCreate;
+        report.earlier.code = 45;
+        report.error = "the name is taken by a folder (or something else that is not a file): a tool can neither "
+                       "read the file nor create it, and prints \"Can\xB4t create pargat.ini\"";
+        report.earlier_error = report.error;
+        report.status = 2;
+        return report;
+    }
     const bool found = source == Source::file;
     const std::string original =
         found ? file_text : std::string(qk::kCurrentReader.default_text, qk::kCurrentReader.default_size);
@@ -341,8 +354,8 @@ Report check(const std::string& file_text, Source source) {
         c.warn_file("missing_file", "there is no file: the first tool run in this folder creates it with the default "
                                     "text shown here (QKPASS, if it runs first, with its own earlier default text)");
     } else if (source == Source::unreadable) {
-        c.warn_file("unreadable_file", "the file exists but cannot be read (a folder, or no permission): the tools "
-                                       "then go on with the default text shown here, and write nothing");
+        c.warn_file("unreadable_file", "the file exists but cannot be read (no permission): the tools then go on "
+                                       "with the default text shown here, and write nothing");
     }
     c.lengths();
     c.where_keys_were_found();

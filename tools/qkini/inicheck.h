@@ -42,8 +42,10 @@ struct Warning {
 enum class Source {
     file,        // the file as read
     missing,     // no file: the first tool creates it with the default text
-    unreadable,  // a name that cannot be read (a folder, no permission): the
-                 // tools read the default text and write nothing
+    unreadable,  // a file that cannot be read (no permission): the tools
+                 // read the default text and write nothing
+    not_a_file,  // a folder (or other non-file) of that name: the tools can
+                 // neither read nor create the file, and log 55 (QKPASS 45)
 };
 
 struct Report {

@@ -8,6 +8,7 @@
 // created. Exit status: 0 clean, 1 warnings only, 2 a tool logs an error for
 // the file (or it cannot be read, or qkini was called wrongly).
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,16 +50,18 @@ std::string message(int code, bool earlier) {
 }
 
 // The whole file as a tool reads it: text mode, found whatever its letter case.
-enum class Read { ok, missing, unreadable };
+enum class Read { ok, missing, unreadable, not_a_file };
 Read read_file(const std::string& name, std::string& text) {
     qk::platform::File* f = qk::platform::open_file(name.c_str(), "rt");
     if (f == nullptr) {
         char resolved[4096];
         qk::platform::resolve_name(name.c_str(), resolved, sizeof resolved);
-        std::FILE* probe = std::fopen(resolved, "rb");
-        if (probe != nullptr) std::fclose(probe);
-        // A name that opens for nothing but exists (a folder, no permission).
-        return probe != nullptr || qk::platform::file_exists(name.c_str()) ? Read::unreadable : Read::missing;
+        // A name that exists but does not open: a file without permission,
+        // or a folder.
+        std::error_code ec;
+        const auto st = std::filesystem::status(resolved, ec);
+        if (!std::filesystem::exists(st)) return Read::missing;
+        return std::filesystem::is_regular_file(st) ? Read::unreadable : Read::not_a_file;
     }
     char buf[4096];
     for (;;) {
@@ -177,16 +180,19 @@ int main(int argc, char** argv) {
     std::string text;
     const Read read = read_file(name, text);
     const bool utf8 = qkrun::terminal_is_utf8();
-    const qkini::Report r = qkini::check(text, read == Read::ok        ? qkini::Source::file
-                                               : read == Read::missing ? qkini::Source::missing
-                                                                       : qkini::Source::unreadable);
+    const qkini::Source source = read == Read::ok           ? qkini::Source::file
+                                 : read == Read::missing    ? qkini::Source::missing
+                                 : read == Read::unreadable ? qkini::Source::unreadable
+                                                            : qkini::Source::not_a_file;
+    const qkini::Report r = qkini::check(text, source);
 
     if (json) {
         using qkrun::json_string;
         std::string out = "{\"file\":" + json_string(qkrun::text_as_utf8(name)) + ",\"source\":" +
-                          json_string(r.source == qkini::Source::file      ? "file"
-                                      : r.source == qkini::Source::missing ? "missing"
-                                                                           : "unreadable") +
+                          json_string(r.source == qkini::Source::file         ? "file"
+                                      : r.source == qkini::Source::missing    ? "missing"
+                                      : r.source == qkini::Source::unreadable ? "unreadable"
+                                                                              : "not_a_file") +
                           ",\"characters\":" +
                           std::to_string(r.characters) + ",\"current\":" + json_reading(r.current, r.error, false) +
                           ",\"earlier\":" + json_reading(r.earlier, r.earlier_error, true) + ",\"warnings\":[";
@@ -213,9 +219,14 @@ int main(int argc, char** argv) {
         case qkini::Source::unreadable:
             o.put(name + " cannot be read: what the tools read from the default text instead\n");
             break;
+        case qkini::Source::not_a_file:
+            o.put(name + " is not a file: a tool reads nothing\n");
+            break;
     }
-    values(o, r.current, true);
-    table(o, r.current);
+    if (r.source != qkini::Source::not_a_file) {
+        values(o, r.current, true);
+        table(o, r.current);
+    }
     if (r.current.code == 0) {
         o.put("A tool logs nothing for this file.\n");
     } else {

@@ -118,7 +118,7 @@ ToolDescription parse_description(std::string_view markdown) {
             const std::vector<std::string> c = cells(line);
             if (c.size() >= 3 && c[0] == "position") table = Table::arguments;
             else if (c.size() >= 3 && c[0] == "code") table = Table::codes;
-            else if (c.size() >= 3 && all_digits(c[0]) && table == Table::arguments) {
+            else if (c.size() >= 3 && all_digits(c[0]) && c[0].size() <= 3 && table == Table::arguments) {
                 ToolArgument a;
                 a.position = std::stoi(c[0]);
                 a.meaning = c[1];
