@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +104,18 @@ Result Scratch::run(const std::string& tool, const std::vector<std::string>& arg
         ADD_FAILURE() << "pipe failed";
         return {};
     }
+    // The keys are all waiting before the tool starts polling: written into
+    // the pipe before the tool exists, so that no poll of the tool can come
+    // first however the machine schedules the two processes. A pipe holds
+    // at least 4096 bytes; a longer key string would go on after the start.
+    signal(SIGPIPE, SIG_IGN);
+    const std::size_t before_start = std::min<std::size_t>(opts.keys.size(), 4096);
+    std::size_t sent = 0;
+    while (sent < before_start) {
+        const ssize_t n = ::write(in_pipe[1], opts.keys.data() + sent, before_start - sent);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in_pipe[0], 0);
@@ -123,9 +136,7 @@ Result Scratch::run(const std::string& tool, const std::vector<std::string>& arg
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
-    // The keys are all waiting before the tool starts polling; then input ends.
-    signal(SIGPIPE, SIG_IGN);
-    std::size_t sent = 0;
+    // Then input ends.
     while (sent < opts.keys.size()) {
         const ssize_t n = ::write(in_pipe[1], opts.keys.data() + sent, opts.keys.size() - sent);
         if (n <= 0) break;
