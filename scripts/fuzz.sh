@@ -26,7 +26,7 @@ elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
 fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(params params_earlier upload_lines ingredients hex_address args)
+  targets=(params params_earlier upload_lines ingredients hex_address args inicheck)
 fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -260,6 +261,9 @@ Result Scratch::run_spawn(const Spawn& launch, const RunOptions& opts) {
             if (fd > 2) close(fd);
         }
         if (chdir(dir.c_str()) != 0) _exit(126);
+        if (opts.uid >= 0 && (setgid(static_cast<gid_t>(opts.uid)) != 0 || setuid(static_cast<uid_t>(opts.uid)) != 0)) {
+            _exit(125);
+        }
         for (const auto& [k, v] : opts.env) setenv(k.c_str(), v.c_str(), 1);
         const std::string path = env_or("PATH", "/usr/bin:/bin");
         setenv("PATH", (bin_dir().string() + ":" + path).c_str(), 1);

@@ -54,6 +54,7 @@ struct RunOptions {
     // pipe whose reading end is already closed (as with `| head` once head
     // has ended).
     bool console_closed = false;
+    int uid = -1;                               // >= 0: run as this user (and its group), from root
 };
 
 // Parameter file used by most tests: a test gateway, no echo, a small

@@ -13,173 +13,10 @@
 
 #include "earlier_frame_log.h"
 #include "harness.h"
+#include "json.h"
 
 namespace e2e {
 namespace {
-
-// ---- A small JSON reader, enough for qkrun's report ---------------------------
-
-struct Json;
-using JsonObject = std::map<std::string, Json>;
-using JsonArray = std::vector<Json>;
-
-struct Json {
-    // null, bool, number, string, array, object
-    std::variant<std::nullptr_t, bool, double, std::string, std::shared_ptr<JsonArray>, std::shared_ptr<JsonObject>> v;
-
-    bool is_null() const { return std::holds_alternative<std::nullptr_t>(v); }
-    double num() const { return std::get<double>(v); }
-    const std::string& str() const { return std::get<std::string>(v); }
-    const JsonArray& arr() const { return *std::get<std::shared_ptr<JsonArray>>(v); }
-    const JsonObject& obj() const { return *std::get<std::shared_ptr<JsonObject>>(v); }
-    const Json& operator[](const std::string& key) const { return obj().at(key); }
-};
-
-class JsonReader {
-public:
-    explicit JsonReader(const std::string& s) : s_(s) {}
-
-    // The whole text must be one value, with white space around it only.
-    bool parse(Json& out) {
-        if (!value(out)) return false;
-        space();
-        return i_ == s_.size();
-    }
-
-private:
-    const std::string& s_;
-    std::size_t i_ = 0;
-
-    void space() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t')) ++i_;
-    }
-    bool word(const char* w) {
-        const std::size_t n = std::strlen(w);
-        if (s_.compare(i_, n, w) != 0) return false;
-        i_ += n;
-        return true;
-    }
-    static void utf8(std::string& out, unsigned cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    bool string(std::string& out) {
-        if (i_ >= s_.size() || s_[i_] != '"') return false;
-        ++i_;
-        while (i_ < s_.size()) {
-            const unsigned char c = static_cast<unsigned char>(s_[i_++]);
-            if (c == '"') return true;
-            if (c < 0x20) return false;  // raw control characters are not JSON
-            if (c != '\\') {
-                out += static_cast<char>(c);
-                continue;
-            }
-            if (i_ >= s_.size()) return false;
-            const char e = s_[i_++];
-            switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    if (i_ + 4 > s_.size()) return false;
-                    unsigned cp = 0;
-                    for (int k = 0; k < 4; ++k) {
-                        const char h = s_[i_++];
-                        if (!std::isxdigit(static_cast<unsigned char>(h))) return false;
-                        cp = cp * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
-                    }
-                    utf8(out, cp);
-                    break;
-                }
-                default: return false;
-            }
-        }
-        return false;
-    }
-    bool value(Json& out) {
-        space();
-        if (i_ >= s_.size()) return false;
-        const char c = s_[i_];
-        if (c == '{') {
-            ++i_;
-            auto o = std::make_shared<JsonObject>();
-            space();
-            if (i_ < s_.size() && s_[i_] == '}') {
-                ++i_;
-            } else {
-                for (;;) {
-                    space();
-                    std::string key;
-                    if (!string(key)) return false;
-                    space();
-                    if (!word(":")) return false;
-                    Json v;
-                    if (!value(v)) return false;
-                    if (!o->emplace(key, v).second) return false;  // no duplicate keys
-                    space();
-                    if (word("}")) break;
-                    if (!word(",")) return false;
-                }
-            }
-            out.v = o;
-            return true;
-        }
-        if (c == '[') {
-            ++i_;
-            auto a = std::make_shared<JsonArray>();
-            space();
-            if (i_ < s_.size() && s_[i_] == ']') {
-                ++i_;
-            } else {
-                for (;;) {
-                    Json v;
-                    if (!value(v)) return false;
-                    a->push_back(v);
-                    space();
-                    if (word("]")) break;
-                    if (!word(",")) return false;
-                }
-            }
-            out.v = a;
-            return true;
-        }
-        if (c == '"') {
-            std::string s;
-            if (!string(s)) return false;
-            out.v = s;
-            return true;
-        }
-        if (word("null")) return out.v = nullptr, true;
-        if (word("true")) return out.v = true, true;
-        if (word("false")) return out.v = false, true;
-        const std::size_t start = i_;
-        if (i_ < s_.size() && s_[i_] == '-') ++i_;
-        while (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.')) ++i_;
-        if (i_ == start) return false;
-        out.v = std::strtod(s_.substr(start, i_ - start).c_str(), nullptr);
-        return true;
-    }
-};
-
-Json parse_json(const std::string& text) {
-    Json j;
-    JsonReader r(text);
-    if (!r.parse(j)) ADD_FAILURE() << "not one JSON value: " << text;
-    return j;
-}
 
 const std::regex kIsoTime(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3})");
 
@@ -200,7 +37,9 @@ public:
     Result qkrun(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
                  const fs::path& exe_dir = {}) {
         RunOptions o;
-        o.env = env;
+        // The log's bytes as they are: no UTF-8 locale unless a test sets one.
+        o.env = {{"LC_ALL", "C"}};
+        for (const auto& [k, v] : env) o.env[k] = v;
         o.exe_dir = exe_dir;
         return run("qkrun", args, o);
     }
@@ -222,6 +61,10 @@ public:
 
 const std::map<std::string, std::string> kNack = {{"PORTALLIB_FAULTS", "lotr=8"}};
 const std::string kNackLine = "QKLOTR|T|Error: 08|Dll error: not valid register (ERROR_CMD_NACK, 8)\r\n";
+// The hint after a 46 with test_pargat()'s gateway.
+const std::string kTriedHint =
+    "qkrun: hint: the connection was tried with gateway address \"127.0.0.1\", gateway port 2003, local port 2003 "
+    "(IP_DESTI, PORT_DESTI, PORT_LOCAL of PARGAT.INI)\n";
 
 // ---- Exit status and the lines on standard error ------------------------------------
 
@@ -291,7 +134,8 @@ TEST_F(Qkrun, LogShorterAfterTheRunIsReadWhole) {
     fs::permissions(lone / "QKLOTR", fs::perms::owner_all);
     const Result r = qkrun({"QKLOTR"}, {}, lone);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(masked(r.err), "QKLOTR|T|Error: 48|Can\xB4t open file function\r\n");
+    EXPECT_EQ(masked(r.err), "QKLOTR|T|Error: 48|Can\xB4t open file function\r\n"
+                             "qkrun: hint: QKLOTR.ASC is a folder, not a file\n");
 }
 
 TEST_F(Qkrun, ToolThatCannotBeStartedExitsTwo) {
@@ -395,9 +239,9 @@ TEST_F(Qkrun, ToolsSideBySideSeeOnlyTheirOwnLines) {
         EXPECT_EQ(a.status, 1);
         EXPECT_EQ(b.status, 1);
         EXPECT_EQ(masked(a.err), "QKLOTR|T|Error: 08|Dll error: not valid register (ERROR_CMD_NACK, 8)\r\n"
-                                 "QKLOTR|T|Error: 46|Unable to open port\r\n");
+                                 "QKLOTR|T|Error: 46|Unable to open port\r\n" + kTriedHint);
         EXPECT_EQ(masked(b.err), "QKLOTW|T|Error: 21|Dll error: not valid destination (ERROR_DEST_NOVALID, 21)\r\n"
-                                 "QKLOTW|T|Error: 46|Unable to open port\r\n");
+                                 "QKLOTW|T|Error: 46|Unable to open port\r\n" + kTriedHint);
     }
     // Every line of the log went to exactly one of them.
     const std::string all = log();
@@ -422,7 +266,7 @@ TEST_F(Qkrun, EarlierFrameToolsLines) {
 
     r = qkrun({"QKPASS"}, {{"PORTALLIB_FAULTS", "pass=46"}});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(masked(r.err), "|T|Puerto no Cerrado\r\n");
+    EXPECT_EQ(masked(r.err), "|T|Puerto no Cerrado\r\n" + kTriedHint);
 
     // A current tool sees neither form.
     r = qkrun({"QKLOTR"}, kNack);
@@ -459,6 +303,8 @@ TEST_F(Qkrun, JsonReportOfALoggedCode) {
     const Json& c = j["codes"].arr()[0];
     EXPECT_EQ(c["code"].num(), 48);
     EXPECT_EQ(c["text"].str(), "Can\u00B4t open file function");
+    EXPECT_EQ(c["hint"].str(), "QKLOTR.ASC is a folder, not a file");
+    EXPECT_FALSE(c["accepted"].boolean());
     EXPECT_TRUE(std::regex_match(c["time"].str(), kIsoTime)) << c["time"].str();
     // The line's own time, within the run.
     EXPECT_LE(j["start"].str().substr(0, 19), c["time"].str().substr(0, 19));
@@ -502,19 +348,21 @@ TEST_F(Qkrun, JsonReportsOfTheOtherOutcomes) {
     EXPECT_EQ(j["codes"].arr()[0]["text"].str(), "Number Error: 03");
 }
 
-// With the echo on, the report is the last line of standard output.
-TEST_F(Qkrun, JsonAfterTheToolsEcho) {
-    pargat(1);
+// Standard output is the report and nothing else, with the echo on or off:
+// the tool's own console output goes to standard error.
+TEST_F(Qkrun, JsonIsAllOfStandardOutput) {
     seed(0, "lot", 0, "S 00 000 lot\r\n");
-    const Result r = qkrun({"--json", "QKLOTR", "T", "0", "0", "0"});
-    EXPECT_EQ(r.status, 0);
-    ASSERT_FALSE(r.out.empty());
-    ASSERT_EQ(r.out.back(), '\n');
-    const std::size_t last = r.out.rfind('\n', r.out.size() - 2);
-    ASSERT_NE(last, std::string::npos) << r.out;
-    EXPECT_NE(r.out.substr(0, last).find("lot"), std::string::npos) << r.out;
-    const Json j = parse_json(r.out.substr(last + 1));
-    EXPECT_EQ(j["tool"].str(), "QKLOTR");
+    for (const int display : {0, 1}) {
+        SCOPED_TRACE(display);
+        pargat(display);
+        const Result r = qkrun({"--json", "QKLOTR", "T", "0", "0", "0"});
+        EXPECT_EQ(r.status, 0);
+        ASSERT_FALSE(r.out.empty());
+        EXPECT_EQ(r.out.front(), '{');
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;  // one line, ended
+        EXPECT_EQ(parse_json(r.out)["tool"].str(), "QKLOTR");
+        EXPECT_EQ(r.err, display == 1 ? "S 00 000 lot\r\n" : "");
+    }
 }
 
 }  // namespace

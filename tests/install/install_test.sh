@@ -16,11 +16,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 full="$scratch/full"
 cmake --install "$build" --prefix "$full" >/dev/null
 bin="$full/bin"
-for f in QKLOTR QKLOTW QKTOTIK QKPLDW QKINIMODEM QKPASS qkrun portalemu libPortalLib.so; do
+for f in QKLOTR QKLOTW QKTOTIK QKPLDW QKINIMODEM QKPASS qkrun qkini portalemu libPortalLib.so; do
   [ -e "$bin/$f" ] || fail "$f is not installed in bin/"
 done
 [ "$(find "$bin" -maxdepth 1 -name 'QK*' -type f | wc -l)" -eq 64 ] || fail "not 64 tools in bin/"
-for f in tools.md qkrun.md emulator.md; do
+for f in tools.md qkrun.md qkini.md emulator.md; do
   [ -f "$full/share/doc/qktools/$f" ] || fail "share/doc/qktools/$f is missing"
 done
 
@@ -28,6 +28,7 @@ work="$scratch/work"
 mkdir -p "$work" && cd "$work"
 "$bin/portalemu" seed-demo >/dev/null
 [ -f PARGAT.INI ] || fail "seed-demo wrote no PARGAT.INI"
+"$bin/qkini" >/dev/null || fail "qkini finds fault with the demo's PARGAT.INI: $("$bin/qkini")"
 "$bin/QKLOTR" S 1 0 4 >/dev/null
 [ -s QKLOTR.ASC ] || fail "QKLOTR.ASC is empty"
 sed -e 's/^S 01 /S 02 /' -e 's/BANANAS/BANANAS CANARY/' QKLOTR.ASC > SECTION2.ASC
@@ -49,7 +50,8 @@ head -n 1 entry.md | grep -qx '## QKLOTR' || fail "QK_DESCRIBE=1 printed no entr
 # ---- tools only: no emulator, no library ---------------------------------------
 tools="$scratch/tools-only"
 cmake --install "$build" --prefix "$tools" --component tools >/dev/null
-[ -x "$tools/bin/QKLOTR" ] && [ -x "$tools/bin/qkrun" ] || fail "tools component lacks QKLOTR or qkrun"
+[ -x "$tools/bin/QKLOTR" ] && [ -x "$tools/bin/qkrun" ] && [ -x "$tools/bin/qkini" ] ||
+  fail "tools component lacks QKLOTR, qkrun or qkini"
 [ ! -e "$tools/bin/libPortalLib.so" ] && [ ! -e "$tools/bin/portalemu" ] || fail "tools component holds the emulator"
 bare="$scratch/bare"
 mkdir -p "$bare" && cd "$bare"
@@ -57,4 +59,6 @@ status=0
 "$tools/bin/qkrun" QKLOTR S 1 0 4 >/dev/null 2>qkrun.err || status=$?
 [ "$status" -eq 1 ] || fail "qkrun status $status without a gateway library (expected 1)"
 grep -q 'Error: 43|Unable load PORTALLIB.DLL' ordenes.err || fail "no 43 logged without a library: $(cat ordenes.err)"
+grep -q "^qkrun: hint: PortalLib was looked for as $tools/bin/libPortalLib.so" qkrun.err ||
+  fail "qkrun did not say where the library was looked for: $(cat qkrun.err)"
 echo "install: full and tools-only installs behave"

@@ -66,6 +66,11 @@ std::string cp1252_to_utf8(std::string_view bytes);
 // BYTES when they are valid UTF-8, otherwise read as Windows-1252.
 std::string text_as_utf8(std::string_view bytes);
 
+// Whether the user's terminal shows UTF-8: on Windows the console's output
+// code page is 65001; elsewhere the locale (the first of LC_ALL, LC_CTYPE,
+// LANG that is set) names UTF-8.
+bool terminal_is_utf8();
+
 // A JSON string literal (quotes included) for UTF-8 text.
 std::string json_string(std::string_view utf8);
 

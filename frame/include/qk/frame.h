@@ -165,7 +165,7 @@ int parse_gateway_parameters(const char* data, std::size_t size, GatewayParams& 
 // Defaults step of the tools on the earlier revision: IP_DESTI 192.168.2.2,
 // ports 2003, REINTENTS 3, TIMEOUT 2000, DISPLAY 0, DEBUG 0. The password
 // tool's reader keeps them for every key absent from the file; the current
-// reader replaces them all. Only in the earlier revision's libraries.
+// reader replaces them all.
 void earlier_gateway_defaults(GatewayParams& params);
 void load_gateway_library();
 bool bind_gateway_functions();
