@@ -1,0 +1,70 @@
+// The current parameter reader: every field starts from its initial value,
+// the first 999 characters of the file count, sections and terminals 0 to 99,
+// INGREDIENTS is read, and a missing file is created with the default text.
+// The relation table is registered through AddIPRelTableEntry, looked up for
+// the purpose.
+#include <cstdio>
+#include <cstring>
+
+#include "params.h"
+#include "revision.h"
+
+namespace qk {
+namespace {
+
+const char kDefaultText[] =
+    "IP_DESTI=192.168.2.5\nPORT_DESTI=2003\nPORT_LOCAL=2003\nREINTENTS=4\nTIMEOUT=2\n"
+    "DISPLAY=1\nDEBUG=0\nINGREDIENTS=10\n\n[TABLE]\nNUM_ENTRIES=1\n"
+    "SEC1=0 TERM1=0 MASTER1=1 IPASIG1=224.0.0.5\n";
+static_assert(sizeof kDefaultText - 1 == 174, "the default text is 174 characters");
+
+constexpr int kCodes[] = {42, 44, 50, 51, 52, 53, 55, 56};
+
+int read_or_create(char* text) {
+    std::memset(text, 0, params::kTextSize);
+    platform::File* f = platform::open_file("PARGAT.INI", "rt");
+    if (f != nullptr) {
+        platform::read_file(f, text, revision::kReader.read_limit);
+        params::upper_case(text);
+        if (!platform::close_file(f)) return kIniClose;
+        return 0;
+    }
+    std::memcpy(text, kDefaultText, sizeof kDefaultText);
+    params::upper_case(text);
+    const int rc = params::create_default_file(text);
+    if (rc == kIniCreate) {
+        std::printf("Can\xB4t create pargat.ini");
+    } else if (rc == kIniWrite) {
+        std::printf("Error in writting to pargat.ini");
+    }
+    return rc;
+}
+
+}  // namespace
+
+// A longer file keeps its first 999 characters; the rest is ignored.
+const revision::ReaderForm revision::kReader{.read_limit = params::kTextSize - 1,
+                                             .highest_scale = 99,
+                                             .reads_ingredients = true,
+                                             .codes = kCodes,
+                                             .code_count = sizeof kCodes / sizeof kCodes[0]};
+
+int read_gateway_parameters(GatewayParams& p) {
+    std::memset(p.ip_desti, 0, sizeof p.ip_desti);
+    std::strcpy(p.ip_desti, "224.0.0.5");
+    p.port_desti = 2003;
+    p.port_local = 2003;
+    p.reintents = 4;
+    p.timeout = 2;
+    p.display = 1;
+    p.debug = 0;
+    p.ingredients = 10;
+
+    static char text[params::kTextSize];
+    if (const int rc = read_or_create(text)) return rc;
+    auto add_entry = reinterpret_cast<AddIPRelTableEntryFn>(
+        platform::find_symbol(run.library, "AddIPRelTableEntry"));
+    return parse_gateway_parameters(text, sizeof text, p, add_entry);
+}
+
+}  // namespace qk
