@@ -4,22 +4,13 @@
 // current reader, which the modem tool has, replaces them all.
 #pragma once
 
-#include <cstring>
-
 #include "qk/frame.h"
 
 namespace qk::revision {
 
 inline void earlier_gateway_defaults(GatewayParams& p) {
-    std::memset(p.ip_desti, 0, sizeof p.ip_desti);
-    std::strcpy(p.ip_desti, "192.168.2.2");
-    p.port_desti = 2003;
-    p.port_local = 2003;
-    p.reintents = 3;
-    p.timeout = 2000;
-    p.display = 0;
-    p.debug = 0;
-    p.ingredients = 0;
+    p = GatewayParams{.ip_desti = "192.168.2.2", .port_desti = 2003, .port_local = 2003, .reintents = 3,
+                      .timeout = 2000, .display = 0, .debug = 0, .ingredients = 0};
 }
 
 }  // namespace qk::revision

@@ -50,15 +50,9 @@ const revision::ReaderForm revision::kReader{.read_limit = params::kTextSize - 1
                                              .code_count = sizeof kCodes / sizeof kCodes[0]};
 
 int read_gateway_parameters(GatewayParams& p) {
-    std::memset(p.ip_desti, 0, sizeof p.ip_desti);
-    std::strcpy(p.ip_desti, "224.0.0.5");
-    p.port_desti = 2003;
-    p.port_local = 2003;
-    p.reintents = 4;
-    p.timeout = 2;
-    p.display = 1;
-    p.debug = 0;
-    p.ingredients = 10;
+    // The initial values, each replaced by its key when the file has it.
+    p = GatewayParams{.ip_desti = "224.0.0.5", .port_desti = 2003, .port_local = 2003, .reintents = 4,
+                      .timeout = 2, .display = 1, .debug = 0, .ingredients = 10};
 
     static char text[params::kTextSize];
     if (const int rc = read_or_create(text)) return rc;

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "earlier_frame_log.h"
-#include "command/command.h"
+#include "declarations.h"
 #include "harness.h"
-#include "qk/tool_declarations.h"
 
 namespace e2e {
 namespace {
@@ -18,9 +17,6 @@ const std::string kOpen = R"(opensocket "127.0.0.1" 2003 2003 12)";
 
 using qk::command::CommandMember;
 
-// The members as the tools declare them.
-#define QK_E2E_COMMAND_MEMBER(...) QK_MEMBER_ROW(CommandMember, __VA_ARGS__),
-const CommandMember kMembers[] = {QK_COMMAND_TOOL_LIST(QK_E2E_COMMAND_MEMBER)};
 
 // What each command does, as the journal and the scales show it.
 struct Expected {
@@ -61,7 +57,7 @@ struct Row : Expected {
 // Every declared command tool, each with its expectations.
 const std::vector<Row> kRows = [] {
     std::vector<Row> rows;
-    for (const CommandMember& m : kMembers) {
+    for (const CommandMember& m : declared::kCommand) {
         const Expected* e = nullptr;
         for (const Expected& x : kExpected) {
             if (std::string(x.tool) == m.name) e = &x;

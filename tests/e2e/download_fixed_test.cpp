@@ -1,13 +1,11 @@
 // The fixed-size record download tools, one row per tool: the same cases run
 // against every row and are checked byte for byte (data file, console, error
 // log, call journal).
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "download/fixed.h"
+#include "declarations.h"
 #include "download_support.h"
-#include "qk/tool_declarations.h"
 
 namespace e2e {
 namespace {
@@ -18,23 +16,9 @@ using qk::download::FixedMember;
 using qk::download::Reading;
 using FixedTool = FixedMember;
 
-// The members as the tools declare them.
-#define QK_E2E_FIXED_MEMBER(...) QK_MEMBER_ROW(FixedMember, __VA_ARGS__),
-const FixedMember kTools[] = {QK_FIXED_TOOL_LIST(QK_E2E_FIXED_MEMBER)};
+const auto& kTools = declared::kFixed;
 
-const FixedMember& declared(const std::string& name) {
-    for (const FixedMember& m : kTools) {
-        if (name == m.name) return m;
-    }
-    throw std::invalid_argument("no fixed-size tool " + name);
-}
-
-// The emulator's store of a member's records: its data function without the
-// final r.
-std::string kind(const FixedTool& t) {
-    const std::string f = t.data_function;
-    return f.substr(0, f.size() - 1);
-}
+std::string kind(const FixedTool& t) { return declared::store_of(t.data_function); }
 
 bool appends(const FixedTool& t) { return std::string(t.mode) == "a"; }
 
@@ -253,7 +237,7 @@ struct CountCase {
 };
 
 TEST_F(FixedDownload, HeaderCountIsTheNumberAtOffset94) {
-    const FixedTool& t = declared("QKTOTVNXR");
+    const FixedTool& t = declared::find(kTools, "QKTOTVNXR");
     const CountCase cases[] = {
         {"zero", header("0"), 0, false},
         {"no digits", header("abc 3"), 0, false},
@@ -283,7 +267,7 @@ TEST_F(FixedDownload, HeaderCountIsTheNumberAtOffset94) {
 }
 
 TEST_F(FixedDownload, FailedHeaderStoresNothingAndAsksForNoRecord) {
-    const FixedTool& t = declared("QKTOTVNXR");
+    const FixedTool& t = declared::find(kTools, "QKTOTVNXR");
     start(1);
     const Result r = run(t.name, {"S", "0", "T.TXT"}, faults("totvnxr#1=30"));
     EXPECT_EQ(journal(), (connection_calls() + Lines{call(t, 'S', 0, 0), "closesockets"}));

@@ -1,13 +1,11 @@
 // The record range download tools, one row per tool: every row runs the same
 // cases against the emulator and is checked byte for byte (data file,
 // console, error log, call journal).
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "download/range.h"
+#include "declarations.h"
 #include "download_support.h"
-#include "qk/tool_declarations.h"
 
 namespace e2e {
 namespace {
@@ -17,31 +15,20 @@ using namespace e2e::download;
 using qk::download::RangeMember;
 using RangeTool = RangeMember;
 
-// The members as the tools declare them; the one-record member QKRELR has
-// its own cases below.
-#define QK_E2E_RANGE_MEMBER(...) QK_MEMBER_ROW(RangeMember, __VA_ARGS__),
-const RangeMember kDeclared[] = {QK_RANGE_TOOL_LIST(QK_E2E_RANGE_MEMBER)};
+// The members that read a range; the one-record member QKRELR has its own
+// cases below.
 const std::vector<RangeMember> kTools = [] {
     std::vector<RangeMember> v;
-    for (const RangeMember& m : kDeclared) {
+    for (const RangeMember& m : declared::kRange) {
         if (m.call != qk::download::Call::Single) v.push_back(m);
     }
     return v;
 }();
 
-const RangeMember& declared(const std::string& name) {
-    for (const RangeMember& m : kDeclared) {
-        if (name == m.name) return m;
-    }
-    throw std::invalid_argument("no range tool " + name);
-}
-
-// The emulator's store of a member's records: its data function without the
-// final r, the table selector added for bobr.
+// The emulator's store of a member's records; bobr's also by table selector.
 std::string kind(const RangeTool& t) {
-    const std::string f = t.data_function;
-    if (f == "bobr") return "bob" + std::to_string(t.constant);
-    return f.substr(0, f.size() - 1);
+    const std::string store = declared::store_of(t.data_function);
+    return store == "bob" ? store + std::to_string(t.constant) : store;
 }
 
 // The constant sixth argument, as journalled.
@@ -265,7 +252,7 @@ TEST_F(RangeDownload, NameOverFortyNineCharactersIsRefusedAndTheConnectionStillC
         start();
         run(c.tool, c.args);
         EXPECT_EQ(log(), file_refused(c.tool));
-        EXPECT_EQ(journal(), opened(declared(c.tool)) + Lines{"closesockets"});
+        EXPECT_EQ(journal(), opened(declared::find(declared::kRange, c.tool)) + Lines{"closesockets"});
         EXPECT_FALSE(exists(too_long));
         EXPECT_FALSE(exists(std::string(c.tool) + ".ASC"));
     }

@@ -5,18 +5,15 @@
 #include <vector>
 
 #include "defaults.h"
+#include "declarations.h"
 #include "harness.h"
-#include "qk/tool_declarations.h"
-#include "tickets/tickets.h"
 
 namespace e2e {
 namespace {
 
 using TicketTool = qk::tickets::TicketMember;
 
-// The members as the tools declare them.
-#define QK_E2E_TICKET_MEMBER(...) QK_MEMBER_ROW(TicketTool, __VA_ARGS__),
-const TicketTool kTools[] = {QK_TICKET_TOOL_LIST(QK_E2E_TICKET_MEMBER)};
+const auto& kTools = declared::kTicket;
 
 // The journal up to the opening of the connection.
 Lines concat_head() {

@@ -4,27 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "declarations.h"
 #include "harness.h"
-#include "qk/tool_declarations.h"
-#include "transfer/file_transfer.h"
 
 namespace e2e {
 namespace {
 
 using FileTool = qk::transfer::FileMember;
 
-// The members as the tools declare them.
-#define QK_E2E_FILE_MEMBER(...) QK_MEMBER_ROW(FileTool, __VA_ARGS__),
-const FileTool kTools[] = {QK_FILE_TOOL_LIST(QK_E2E_FILE_MEMBER)};
+const auto& kTools = declared::kFile;
 
 // Scale to file (a data function ending in r), else file to scale.
 bool reads(const FileTool& t) { return std::string(t.data_function).back() == 'r'; }
 
-// What the scale keeps it as: the data function without its final r or w.
-std::string kind(const FileTool& t) {
-    const std::string f = t.data_function;
-    return f.substr(0, f.size() - 1);
-}
+// What the scale keeps it as.
+std::string kind(const FileTool& t) { return declared::store_of(t.data_function); }
 
 std::string default_file(const FileTool& t) { return std::string(t.name) + t.extension; }
 

@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "declarations.h"
 #include "harness.h"
-#include "qk/tool_declarations.h"
-#include "upload/record_file.h"
+
+namespace qk::upload {
+// A failing case names its tool.
+void PrintTo(const RecordFileMember& m, std::ostream* os) { *os << m.name; }
+}  // namespace qk::upload
 
 namespace e2e {
 namespace {
@@ -17,14 +21,11 @@ using Member = qk::upload::RecordFileMember;
 using qk::upload::Call;
 using qk::upload::Loop;
 
-// The members as the tools declare them.
-#define QK_E2E_RECORD_FILE_MEMBER(...) QK_MEMBER_ROW(Member, __VA_ARGS__),
-const Member kMembers[] = {QK_RECORD_FILE_TOOL_LIST(QK_E2E_RECORD_FILE_MEMBER)};
+const auto& kMembers = declared::kRecordFile;
 
 // Read in text mode ("rt"): CR LF arrives as LF.
 bool text_mode(const Member& m) { return std::string(m.open_mode) == "rt"; }
 
-void PrintTo(const Member& m, std::ostream* os) { *os << m.name; }
 
 // Journal form of a text: C escapes, printable ASCII.
 std::string esc(const std::string& bytes) {

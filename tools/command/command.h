@@ -29,10 +29,6 @@ struct CommandMember {
 
 struct Command {
     using Member = CommandMember;
-    static constexpr ToolInfo tool_info(const Member& m) {
-        return {.name = m.name, .data_function = m.data_function, .timeout_mode = m.timeout_mode,
-                .open_failure = m.open_failure, .frame = m.frame};
-    }
     // Destination S 0, the member's value, the range 0 to 4, password "590817".
     static void defaults(const Member& m);
     // 1 type, 2 number; then 3 value (Value), 3 password (Password),

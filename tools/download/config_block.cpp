@@ -47,7 +47,7 @@ Reference describe_block() {
 
 }  // namespace
 
-bool Config::kind_known() { return state.kind >= 1 && state.kind <= kKinds; }
+bool Config::arguments_acceptable() { return state.kind >= 1 && state.kind <= kKinds; }
 
 void Config::defaults(const ConfigMember&) {
     set_describer(describe_block);

@@ -38,9 +38,6 @@ constexpr std::size_t kCountOffset = 94;
 
 struct Fixed {
     using Member = FixedMember;
-    static constexpr ToolInfo tool_info(const Member& m) {
-        return {.name = m.name, .data_function = m.data_function, .frame = m.frame};
-    }
     static void defaults(const Member& m);
     // 1 type, 2 number, 3 first, 4 last, 5 data file name; the header member
     // reads 1 type, 2 number, 3 data file name.
@@ -60,11 +57,7 @@ struct ConfigMember {
 struct Config {
     using Member = ConfigMember;
     // A kind outside 1..11 ends the run right after the arguments.
-    static bool kind_known();
-    static constexpr ToolInfo tool_info(const Member& m) {
-        return {.name = m.name, .data_function = m.data_function, .open_failure = m.open_failure,
-                .arguments_acceptable = kind_known, .frame = m.frame};
-    }
+    static bool arguments_acceptable();
     static void defaults(const Member& m);
     // 1 type, 2 number, 3 kind, 4 data file name.
     static void arguments(const Member& m, int argc, char** argv);

@@ -33,9 +33,6 @@ struct RangeMember {
 
 struct Range {
     using Member = RangeMember;
-    static constexpr ToolInfo tool_info(const Member& m) {
-        return {.name = m.name, .data_function = m.data_function, .socket_count = m.socket_count, .frame = m.frame};
-    }
     static void defaults(const Member& m);
     // 1 type, 2 number, 3 first, 4 last, 5 data file name; the single-call
     // form reads 1 type, 2 number, 3 data file name.

@@ -22,9 +22,6 @@ struct ModemMember {
 
 struct Modem {
     using Member = ModemMember;
-    static constexpr ToolInfo tool_info(const Member& m) {
-        return {.name = m.name, .data_function = m.data_function, .frame = m.frame};
-    }
     // Mode 1 and the tool's name plus ".ASC".
     static void defaults(const Member& m);
     // 1 mode, 2 data file name.

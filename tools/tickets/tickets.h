@@ -21,10 +21,7 @@ struct TicketMember {
 struct Tickets {
     using Member = TicketMember;
     // Every member also binds NLinVolcToRead, for the count of waiting lines.
-    static constexpr ToolInfo tool_info(const Member& m) {
-        return {.name = m.name, .data_function = m.data_function, .counts_ticket_lines = true,
-                .open_failure = m.open_failure, .frame = m.frame};
-    }
+    static constexpr bool kCountsTicketLines = true;
     static void defaults(const Member& m);
     // 1 type, 2 number, 3 first, 4 last, 5 data file name, 6 ticket mode.
     static void arguments(const Member& m, int argc, char** argv);

@@ -18,10 +18,6 @@ struct DumpMember {
 
 struct Dump {
     using Member = DumpMember;
-    static constexpr ToolInfo tool_info(const Member& m) {
-        return {.name = m.name, .data_function = m.data_function, .socket_count = m.socket_count,
-                .open_failure = m.open_failure, .frame = m.frame};
-    }
     static void defaults(const Member& m);
     // 1 type, 2 number, 3 start address, 4 end address (hexadecimal), 5 data
     // file name.

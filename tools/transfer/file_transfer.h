@@ -24,10 +24,6 @@ struct FileMember {
 
 struct FileTransfer {
     using Member = FileMember;
-    static constexpr ToolInfo tool_info(const Member& m) {
-        return {.name = m.name, .data_function = m.data_function, .timeout_mode = m.timeout_mode,
-                .open_failure = m.open_failure, .frame = m.frame};
-    }
     static void defaults(const Member& m);
     // 1 type, 2 number, then 3 data file name, or 3 label number and 4 data
     // file name for the label tools.

@@ -80,9 +80,6 @@ struct IngredientMember {
 
 struct Ingredients {
     using Member = IngredientMember;
-    static constexpr ToolInfo tool_info(const Member& m) {
-        return {.name = m.name, .data_function = m.data_function, .socket_count = m.socket_count, .frame = m.frame};
-    }
     static void defaults(const Member& m);
     // 1 type, 2 number, 3 first, 4 last, 5 data file name.
     static void arguments(const Member&, int argc, char** argv);

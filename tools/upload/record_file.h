@@ -39,9 +39,6 @@ void upload_arguments(int argc, char** argv);
 
 struct RecordFile {
     using Member = RecordFileMember;
-    static constexpr ToolInfo tool_info(const Member& m) {
-        return {.name = m.name, .data_function = m.data_function, .frame = m.frame};
-    }
     static void defaults(const Member& m);
     static void arguments(const Member&, int argc, char** argv) { upload_arguments(argc, argv); }
     static void transfer(const Member& m);
