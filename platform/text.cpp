@@ -52,6 +52,11 @@ int read_number(const char* text) {
     return text == nullptr ? 0 : read_number(text, text + std::strlen(text));
 }
 
+std::size_t length(const char* text, std::size_t bound) {
+    const void* zero = bound > 0 ? std::memchr(text, 0, bound) : nullptr;
+    return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : bound;
+}
+
 std::size_t crlf(const char* in, std::size_t size, char* out) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < size; ++i) {

@@ -51,10 +51,8 @@ bool Config::arguments_acceptable() { return state.kind >= 1 && state.kind <= kK
 
 void Config::defaults(const ConfigMember&) {
     set_describer(describe_block);
-    run.dest_type = 'S';
-    run.dest_number = 0;
-    state.kind = 1;
-    default_file_name(".ASC");
+    destination_defaults(".ASC");
+    state = ConfigState{};
 }
 
 void Config::arguments(const ConfigMember&, int argc, char** argv) {

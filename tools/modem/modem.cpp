@@ -33,13 +33,6 @@ const ModeRow* find_mode(int m) {
     return nullptr;
 }
 
-// The text up to its first zero byte, never past the buffer even when the
-// gateway left no zero byte in it.
-std::size_t text_length(const char* text) {
-    const void* zero = std::memchr(text, 0, kTextSize);
-    return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : kTextSize;
-}
-
 void run_mode(platform::File* f) {
     const ModeRow* row = find_mode(state.mode);
     if (row == nullptr) return;  // the file stays created and empty
@@ -55,7 +48,8 @@ void run_mode(platform::File* f) {
         return;
     }
     if (row->reads) {
-        const std::size_t n = text_length(text);
+        // The text up to its first zero byte, never past the buffer.
+        const std::size_t n = text::length(text, sizeof text);
         platform::write_file(f, text, n);
         if (display) {
             std::fwrite(text, 1, n, stdout);

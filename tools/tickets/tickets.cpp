@@ -48,9 +48,7 @@ struct Reader {
         const int rc = call(index, 0);
         if (run.params.display != 0) {
             // The text up to its zero byte, never past the buffer.
-            const void* zero = std::memchr(line, 0, sizeof line);
-            const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - line)
-                                       : sizeof line;
+            const std::size_t n = text::length(line, sizeof line);
             std::fwrite(line, 1, n, stdout);
         }
         if (rc != 0) {

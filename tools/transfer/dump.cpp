@@ -98,11 +98,8 @@ Reference describe_family() {
 
 void Dump::defaults(const DumpMember&) {
     set_describer(describe_family);
-    run.dest_type = 'S';
-    run.dest_number = 0;
-    state.start_address = 0;
-    state.end_address = 0;
-    default_file_name(".BIN");
+    destination_defaults(".BIN");
+    state = DumpState{};
 }
 
 void Dump::arguments(const DumpMember&, int argc, char** argv) {

@@ -51,12 +51,9 @@ Reference describe_member() {
 }  // namespace
 
 void FileTransfer::defaults(const FileMember& m) {
-    state.member = &m;
+    state = FileState{.member = &m, .label_number = m.label_default};
     set_describer(describe_member);
-    run.dest_type = 'S';
-    run.dest_number = 0;
-    state.label_number = m.label_default;
-    default_file_name(m.extension);
+    destination_defaults(m.extension);
 }
 
 void FileTransfer::arguments(const FileMember& m, int argc, char** argv) {

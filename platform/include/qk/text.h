@@ -18,6 +18,11 @@ int read_number(const char* begin, const char* end);
 // The same over a zero-terminated text; nullptr reads as 0.
 int read_number(const char* text);
 
+// The length of a text in a buffer of bound bytes: up to its first zero
+// byte, never past the bound (the whole bound when there is no zero byte,
+// as when a gateway filled the buffer to its end).
+std::size_t length(const char* text, std::size_t bound);
+
 // Each LF of the size bytes at in stored as CR LF, as the target's text mode
 // writes it (a CR already before it is not special). out must hold 2 x size
 // bytes; returns the count written.
