@@ -14,6 +14,7 @@ enum class Call {
 };
 
 struct CommandMember {
+    // The head of every declaration (tools/declare.h).
     const char* name = nullptr;
     const char* data_function = nullptr;
     int row = 0;

@@ -22,6 +22,7 @@ enum class Reading {
 };
 
 struct FixedMember {
+    // The head of every declaration (tools/declare.h).
     const char* name = nullptr;
     const char* data_function = nullptr;
     int row = 0;
@@ -47,6 +48,7 @@ struct Fixed {
 
 // One configuration block of a kind (1..11) of the command line.
 struct ConfigMember {
+    // The head of every declaration (tools/declare.h).
     const char* name = nullptr;
     const char* data_function = nullptr;
     int row = 0;

@@ -15,6 +15,7 @@ enum class Call {
 };
 
 struct RangeMember {
+    // The head of every declaration (tools/declare.h).
     const char* name = nullptr;
     const char* data_function = nullptr;
     int row = 0;

@@ -14,6 +14,7 @@ struct ModeRow {
 };
 
 struct ModemMember {
+    // The head of every declaration (tools/declare.h).
     const char* name = nullptr;
     const char* data_function = nullptr;
     int row = 0;

@@ -10,6 +10,7 @@
 namespace qk::tickets {
 
 struct TicketMember {
+    // The head of every declaration (tools/declare.h).
     const char* name = nullptr;
     const char* data_function = nullptr;
     int row = 0;

@@ -8,6 +8,7 @@
 namespace qk::transfer {
 
 struct DumpMember {
+    // The head of every declaration (tools/declare.h).
     const char* name = nullptr;
     const char* data_function = nullptr;
     int row = 0;

@@ -71,6 +71,7 @@ private:
 };
 
 struct IngredientMember {
+    // The head of every declaration (tools/declare.h).
     const char* name = nullptr;
     const char* data_function = nullptr;
     int row = 0;

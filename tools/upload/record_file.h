@@ -20,6 +20,7 @@ enum class Loop {
 };
 
 struct RecordFileMember {
+    // The head of every declaration (tools/declare.h).
     const char* name = nullptr;
     const char* data_function = nullptr;
     int row = 0;
