@@ -1,5 +1,4 @@
 // Command-line conventions and the helpers the transfer loops share.
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -38,12 +37,16 @@ void default_file_name(const char* extension) {
     std::snprintf(run.file_name, sizeof run.file_name, "%s%s", qk_tool.name, extension);
 }
 
-void range_defaults(int last_index, const char* extension) {
+void destination_defaults(const char* extension) {
     run.dest_type = 'S';
     run.dest_number = 0;
+    default_file_name(extension);
+}
+
+void range_defaults(int last_index, const char* extension) {
+    destination_defaults(extension);
     run.first_index = 0;
     run.last_index = last_index;
-    default_file_name(extension);
     std::memset(run.record, 0, sizeof run.record);
 }
 

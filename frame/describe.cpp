@@ -1,6 +1,6 @@
 // The tool's reference entry, printed instead of a run when QK_DESCRIBE=1 is
 // set. The frame's share comes from the tool's ToolInfo and the linked frame
-// revision (log form, parameter reader, message texts); the family step's
+// revision (log form, run form, parameter reader, message texts); the family step's
 // share comes from the member it was handed (set_describer). Nothing here
 // touches a file, the parameter file or the gateway library.
 #include <cstdio>
@@ -10,55 +10,25 @@
 #include <vector>
 
 #include "qk/frame.h"
+#include "qk/text.h"
 #include "qk/version.h"
+#include "revision.h"
 
 namespace qk {
 namespace {
 
 Describer describer = nullptr;
 
-#if !defined(QK_FRAME_EARLIER)
-constexpr const char* kLogForm =
-    "\"ordenes.err\", one line per non-zero code: "
-    "`NAME|d/m/yyyy|hh:mm:ss,mmm|Error: NN|text` (the final call with code 0 writes nothing)";
-#elif QK_FRAME_EARLIER == QK_FRAME_MODEM
-constexpr const char* kLogForm =
-    "\"ORDENES.ERR\" (the same file as \"ordenes.err\"), earlier form, one line per non-zero code: "
-    "`|QINIMODEM|d/m/yyyy|hh:mm:ss,mmm|text` (English texts, no code field)";
-#else
-constexpr const char* kLogForm =
-    "\"ORDENES.ERR\" (the same file as \"ordenes.err\"), earlier form, one line per code: "
-    "`|d/m/yyyy|hh:mm:ss,mmm|text` (Spanish texts, no tool name, no code field; no final call)";
-#endif
-
 // The results of the gateway that have a text of their own in the current
 // table; any other code is logged with the generic text.
 constexpr int kGatewayResults[] = {-1, 3, 8, 9, 14, 21, 30};
 
-// Windows-1252 bytes as UTF-8, for the Markdown page.
-std::string utf8(const std::string& text) {
-    static const char* const k80[32] = {
-        "€", "\x81", "‚", "ƒ", "„", "…", "†", "‡", "ˆ", "‰", "Š", "‹", "Œ", "\x8d", "Ž", "\x8f",
-        "\x90", "‘", "’", "“", "”", "•", "–", "—", "˜", "™", "š", "›", "œ", "\x9d", "ž", "Ÿ"};
-    std::string out;
-    for (const unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0xA0) {
-            out += k80[c - 0x80];
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // A message text for a table cell: quoted, the line end shown as \n.
 std::string quoted_text(int code) {
-    std::string text = utf8(message_text(code));
+    // Windows-1252 in the log, UTF-8 on the Markdown page.
+    const std::string utf8 = text::cp1252_to_utf8(message_text(code));
     std::string out = "\"";
-    for (const char c : text) {
+    for (const char c : utf8) {
         if (c == '\n') out += "\\n";
         else if (c == '|') out += "\\|";
         else out += c;
@@ -98,7 +68,7 @@ void add_gateway_codes(std::vector<Row>& rows, const std::string& when) {
 }
 
 std::string entry_points() {
-    if (qk_tool.binds_data_function_only) return std::string("`") + qk_tool.data_function + "` alone";
+    if (revision::kRevision.run.binds_data_function_only) return std::string("`") + qk_tool.data_function + "` alone";
     std::string s = "`opensocket`, `closesockets`, `" + std::string(qk_tool.data_function) +
                     "`, `settimeouts`, `setdebug`, `AddIPRelTableEntry`";
     if (qk_tool.counts_ticket_lines) s += ", `NLinVolcToRead`";
@@ -106,7 +76,7 @@ std::string entry_points() {
 }
 
 std::string connection() {
-    if (!qk_tool.opens_connection) return "none: the data function is called without opensocket";
+    if (!revision::kRevision.run.opens_connection) return "none: the data function is called without opensocket";
     std::string s = "setdebug(1,1,1,1) when DEBUG is not 0; settimeouts(TIMEOUT x 1000, REINTENTS, -1, ";
     s += qk_tool.timeout_mode == TimeoutMode::Two ? "2" : "11 when DISPLAY is 1, else 0";
     s += "); opensocket(IP_DESTI, PORT_LOCAL, PORT_DESTI, ";
@@ -127,20 +97,16 @@ std::string connection() {
 void add_frame_codes_before(std::vector<Row>& rows) {
     add_code(rows, kLibraryLoad, "the gateway library cannot be loaded (44 follows)");
     add_code(rows, kFunctionLoad, "the library cannot be loaded, or an entry point is missing");
-    if (qk_tool.parameter_failure_code != 0) {
-        add_code(rows, qk_tool.parameter_failure_code, "any failure of the parameter file PARGAT.INI");
+    if (const int code = revision::kRevision.run.parameter_failure_code; code != 0) {
+        add_code(rows, code, "any failure of the parameter file PARGAT.INI");
         return;
     }
-#if defined(QK_FRAME_EARLIER) && QK_FRAME_EARLIER == QK_FRAME_PASS
-    const int parameter_codes[] = {42, 45, 50, 51, 52, 53};
-#else
-    const int parameter_codes[] = {42, 44, 50, 51, 52, 53, 55, 56};
-#endif
-    for (const int code : parameter_codes) add_code(rows, code, "parameter file PARGAT.INI");
+    const revision::ReaderForm& reader = revision::kReader;
+    for (std::size_t i = 0; i < reader.code_count; ++i) add_code(rows, reader.codes[i], "parameter file PARGAT.INI");
 }
 
 void add_frame_codes_after(std::vector<Row>& rows) {
-    if (qk_tool.opens_connection) {
+    if (revision::kRevision.run.opens_connection) {
         add_code(rows, kPort, "opensocket failed");
         add_code(rows, kPort, "closesockets failed");
     }
@@ -188,7 +154,7 @@ Entry make_entry() {
         {"Data file", r.data_file.empty() ? std::string("none") : r.data_file},
         {"Console (DISPLAY not 0)", r.console},
         {"Escape", r.escape},
-        {"Log", kLogForm},
+        {"Log", revision::kRevision.log.described},
     };
     if (!r.notes.empty()) e.facts.emplace_back("Notes", r.notes);
 
@@ -267,7 +233,7 @@ std::string without_line_end(const std::string& quoted) {
     return out;
 }
 
-std::string text(const Entry& e) {
+std::string plain_text(const Entry& e) {
     const Reference& r = e.reference;
     std::string title = qk_tool.name;
     if (!r.summary.empty()) {
@@ -367,7 +333,7 @@ int describe_tool(int, char**) {
 }
 
 int print_usage() {
-    print(for_console(text(make_entry())));
+    print(for_console(plain_text(make_entry())));
     return 0;
 }
 

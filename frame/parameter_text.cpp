@@ -8,7 +8,6 @@
 // The password tool's earlier reader differs only in its data: at most 680
 // characters read, its own default text, no INGREDIENTS, sections and
 // terminals 0 to 31.
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -116,23 +115,6 @@ int register_table(const ParameterReader& reader, const Search& s, const Gateway
 const ParameterReader kCurrentReader{kParameterTextSize - 1, 99, true, kCurrentDefault,
                                      sizeof kCurrentDefault - 1};
 const ParameterReader kEarlierReader{680, 31, false, kEarlierDefault, sizeof kEarlierDefault - 1};
-
-int read_number(const char* text) {
-    if (text == nullptr) return 0;
-    const char* c = text;
-    while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
-    bool negative = false;
-    if (*c == '+' || *c == '-') negative = *c++ == '-';
-    long long value = 0;
-    for (; *c >= '0' && *c <= '9'; ++c) {
-        // Held at the 32-bit limits: no overflow, whatever the digits.
-        if (value <= INT_MAX) value = value * 10 + (*c - '0');
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
 
 void upper_case_text(char* text) {
     for (; *text != '\0'; ++text) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "qk/frame.h"
+#include "revision.h"
 
 namespace qk {
 
@@ -61,7 +62,7 @@ void connect_and_transfer() {
 }  // namespace
 
 bool bind_gateway_functions() {
-    if (qk_tool.binds_data_function_only) {
+    if (revision::kRevision.run.binds_data_function_only) {
         return bind(qk_tool.data_function, run.data_function);
     }
     // Every name is looked up, also after one is missing.
@@ -82,6 +83,8 @@ void load_gateway_library() {
 }
 
 int run_tool(int argc, char** argv) {
+    const revision::RunForm& form = revision::kRevision.run;
+    if (form.gateway_defaults != nullptr) form.gateway_defaults(run.params);
     set_defaults();
     load_gateway_library();
     if (!run.library_loaded) {
@@ -90,14 +93,14 @@ int run_tool(int argc, char** argv) {
     } else if (!run.functions_bound) {
         log(kFunctionLoad);
     } else if (const int rc = read_gateway_parameters(run.params); rc != 0) {
-        log(qk_tool.parameter_failure_code != 0 ? qk_tool.parameter_failure_code : rc);
+        log(form.parameter_failure_code != 0 ? form.parameter_failure_code : rc);
     } else {
         parse_arguments(argc, argv);
         if (qk_tool.arguments_acceptable != nullptr && !qk_tool.arguments_acceptable()) {
             std::fflush(stdout);
             return 0;
         }
-        if (qk_tool.opens_connection) {
+        if (form.opens_connection) {
             connect_and_transfer();
         } else {
             run_transfer();
@@ -105,11 +108,11 @@ int run_tool(int argc, char** argv) {
     }
     // Tracing goes off whatever ended the run, also when a parameter file
     // error came after DEBUG was read.
-    if (qk_tool.opens_connection && run.params.debug != 0 && run.setdebug != nullptr) {
+    if (form.opens_connection && run.params.debug != 0 && run.setdebug != nullptr) {
         run.setdebug(0, 0, 0, 0);
     }
     if (run.library_loaded && !platform::unload_library(run.library)) log(kLibraryUnload);
-    if (qk_tool.logs_final_code) log(kOk);
+    if (form.logs_final_code) log(kOk);
     std::fflush(stdout);
     return 0;
 }

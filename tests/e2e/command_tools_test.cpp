@@ -2,8 +2,12 @@
 // settimeouts, what a failed opensocket and a failed command do to the log and
 // the connection, and what the command does to the scale.
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "earlier_frame_log.h"
+#include "declarations.h"
 #include "harness.h"
 
 namespace e2e {
@@ -11,17 +15,15 @@ namespace {
 
 const std::string kOpen = R"(opensocket "127.0.0.1" 2003 2003 12)";
 
-struct Row {
+using qk::command::CommandMember;
+
+
+// What each command does, as the journal and the scales show it.
+struct Expected {
     const char* tool;
-    bool earlier;                 // on the earlier frame: Spanish log lines, no tool name
     Lines default_calls;          // data calls with no arguments
     Lines args;                   // a full command line
     Lines arg_calls;              // the data calls it gives
-    bool mode_follows_display;    // settimeouts mode 11 for DISPLAY 1, else 0; otherwise 2
-    // A failed opensocket logs 46 in every tool; these still call closesockets.
-    bool closes_after_failed_open;
-    bool closes_after_failed_call;
-    const char* function;         // for the fault plan
     // What the run with no arguments does to terminal 0 (section 0).
     const char* kind;
     int index;
@@ -29,27 +31,45 @@ struct Row {
     const char* after;            // stored after the run, nullptr for absent
 };
 
-const Row kRows[] = {
-    {"QKCLRGT", false, {"clrgt 83 0 2"}, {"T", "1", "7"}, {"clrgt 84 1 7"},
-     false, false, false, "clrgt", "totvn", 3, "totals", nullptr},
-    {"QKCLRMERM", false, {"clrmerm 83 0 0"}, {"t", "2", "-5"}, {"clrmerm 84 2 -5"},
-     true, true, true, "clrmerm", "merm", 1, "waste", nullptr},
-    {"QKCLRCMD", false, {"clrcmd 83 0 0"}, {"S", "1", "9x"}, {"clrcmd 83 1 9"},
-     true, true, true, "clrcmd", "cmd", 0, "command", nullptr},
-    {"QKBLOQ", false, {"bloq 83 0"}, {"T", "2", "surplus"}, {"bloq 84 2"},
-     false, true, true, "bloq", "lock", 0, nullptr, "1"},
-    {"QKLABELER", false, {"label_er 83 0 30"}, {"T", "1", "12"}, {"label_er 84 1 12"},
-     true, true, true, "label_er", "label", 30, "label 30", nullptr},
-    {"QKDELPLU", false,
+const Expected kExpected[] = {
+    {"QKCLRGT", {"clrgt 83 0 2"}, {"T", "1", "7"}, {"clrgt 84 1 7"}, "totvn", 3, "totals", nullptr},
+    {"QKCLRMERM", {"clrmerm 83 0 0"}, {"t", "2", "-5"}, {"clrmerm 84 2 -5"}, "merm", 1, "waste", nullptr},
+    {"QKCLRCMD", {"clrcmd 83 0 0"}, {"S", "1", "9x"}, {"clrcmd 83 1 9"}, "cmd", 0, "command", nullptr},
+    {"QKBLOQ", {"bloq 83 0"}, {"T", "2", "surplus"}, {"bloq 84 2"}, "lock", 0, nullptr, "1"},
+    {"QKLABELER", {"label_er 83 0 30"}, {"T", "1", "12"}, {"label_er 84 1 12"}, "label", 30, "label 30", nullptr},
+    {"QKDELPLU",
      {"delplu 83 0 0 0 0", "delplu 83 0 1 1 0", "delplu 83 0 2 2 0", "delplu 83 0 3 3 0", "delplu 83 0 4 4 0"},
-     {"T", "1", "6", "7", "3"}, {"delplu 84 1 6 6 3", "delplu 84 1 7 7 3"},
-     true, false, false, "delplu", "pl", 4, "article 4", nullptr},
-    {"QKPASS", true, {R"(pass 83 0 "590817")"}, {"T", "1", "my word"}, {R"(pass 84 1 "my word")"},
-     false, false, true, "pass", "pass", 0, nullptr, "590817"},
+     {"T", "1", "6", "7", "3"}, {"delplu 84 1 6 6 3", "delplu 84 1 7 7 3"}, "pl", 4, "article 4", nullptr},
+    {"QKPASS", {R"(pass 83 0 "590817")"}, {"T", "1", "my word"}, {R"(pass 84 1 "my word")"}, "pass", 0, nullptr,
+     "590817"},
 };
 
+// A declared tool and what it is expected to do.
+struct Row : Expected {
+    const CommandMember& member;
+    // On the earlier frame: Spanish log lines, no tool name.
+    bool earlier() const { return member.frame != qk::Frame::Current; }
+    // A failed opensocket logs 46 in every tool; these still call closesockets.
+    bool closes_after_failed_open() const { return member.open_failure == qk::OpenFailure::LogThenClose; }
+    bool closes_after_failed_call() const { return !member.keep_connection_after_failure; }
+};
+
+// Every declared command tool, each with its expectations.
+const std::vector<Row> kRows = [] {
+    std::vector<Row> rows;
+    for (const CommandMember& m : declared::kCommand) {
+        const Expected* e = nullptr;
+        for (const Expected& x : kExpected) {
+            if (std::string(x.tool) == m.name) e = &x;
+        }
+        if (e == nullptr) throw std::logic_error(std::string("no expectations for ") + m.name);
+        rows.push_back({*e, m});
+    }
+    return rows;
+}();
+
 std::string log_line(const Row& r, int code) {
-    if (r.earlier) {
+    if (r.earlier()) {
         return code == 46 ? "|T|Puerto no Cerrado\r\n" : "|T|Numero de error: 0" + std::to_string(code) + "\r\n";
     }
     const std::string head = std::string(r.tool) + "|T|Error: ";
@@ -79,7 +99,7 @@ protected:
         return run(r.tool, args, o);
     }
     int mode(const Row& r, int display) const {
-        if (!r.mode_follows_display) return 2;
+        if (r.member.timeout_mode != qk::TimeoutMode::DisplayIsOne) return 2;
         return display == 1 ? 11 : 0;
     }
 };
@@ -102,7 +122,7 @@ TEST_F(CommandTools, DefaultsSendTheCommandAndChangeTheScale) {
             EXPECT_FALSE(present) << value;
         }
         EXPECT_EQ(stored(1, r.kind, r.index), "other section") << "section 1 is not addressed";
-        if (r.earlier) {
+        if (r.earlier()) {
             // No closing call with code 0: not even an empty log is made.
             EXPECT_EQ(log_files(dir), Lines{});
         } else {
@@ -143,13 +163,13 @@ TEST_F(CommandTools, FailedOpenSocket) {
         reset();
         run_faults(r, "opensocket=3");
         EXPECT_EQ(any_case_log(*this), log_line(r, 46));
-        EXPECT_EQ(journal(), connected(mode(r, 0), {}, r.closes_after_failed_open));
+        EXPECT_EQ(journal(), connected(mode(r, 0), {}, r.closes_after_failed_open()));
 
         // ... and when closing fails too, the tools that close say so again.
         reset();
         run_faults(r, "opensocket=3;closesockets=1");
-        EXPECT_EQ(any_case_log(*this), r.closes_after_failed_open ? log_line(r, 46) + log_line(r, 46) : log_line(r, 46));
-        EXPECT_EQ(journal(), connected(mode(r, 0), {}, r.closes_after_failed_open));
+        EXPECT_EQ(any_case_log(*this), r.closes_after_failed_open() ? log_line(r, 46) + log_line(r, 46) : log_line(r, 46));
+        EXPECT_EQ(journal(), connected(mode(r, 0), {}, r.closes_after_failed_open()));
     }
 }
 
@@ -158,9 +178,9 @@ TEST_F(CommandTools, FailedCommandIsLoggedAndClosesOnlyWhereTheToolDoes) {
         SCOPED_TRACE(r.tool);
         reset();
         if (r.seeded) seed(0, r.kind, r.index, r.seeded);
-        run_faults(r, std::string(r.function) + "=8");
+        run_faults(r, std::string(r.member.data_function) + "=8");
         EXPECT_EQ(any_case_log(*this), log_line(r, 8));
-        EXPECT_EQ(journal(), connected(mode(r, 0), {r.default_calls.front()}, r.closes_after_failed_call));
+        EXPECT_EQ(journal(), connected(mode(r, 0), {r.default_calls.front()}, r.closes_after_failed_call()));
         if (r.seeded) {
             EXPECT_EQ(stored(0, r.kind, r.index), r.seeded) << "a refused command changes nothing";
         }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "declarations.h"
 #include "download_support.h"
 
 namespace e2e {
@@ -11,28 +12,15 @@ namespace {
 
 using namespace e2e::download;
 
-enum class Reading { Range, Single, Header };
+using qk::download::FixedMember;
+using qk::download::Reading;
+using FixedTool = FixedMember;
 
-struct FixedTool {
-    const char* name;
-    const char* function;
-    const char* kind;
-    int arguments;      // 4: f(type, number, i, buf); 5: f(type, number, i, i, buf)
-    bool appends;       // "a" (else "wt")
-    std::size_t size;   // bytes stored per record
-    bool newline;
-    Reading reading;
-};
+const auto& kTools = declared::kFixed;
 
-const FixedTool kTools[] = {
-    {"QKTARAMR", "taramr", "taram", 4, false, 16, true, Reading::Range},
-    {"QKLOTFILTR", "lotfiltr", "lotfilt", 4, false, 39, true, Reading::Range},
-    {"QKVOLCADOR", "volcador", "volcado", 5, true, 112, true, Reading::Range},
-    {"QKTOTVNR", "totvnr", "totvn", 5, true, 113, true, Reading::Range},
-    {"QKOPVNR", "opvnr", "opvn", 5, true, 67, true, Reading::Range},
-    {"QKFAMFILTR", "famfiltr", "famfilt", 5, false, 39, false, Reading::Single},
-    {"QKTOTVNXR", "totvnxr", "totvnx", 5, true, 113, true, Reading::Header},
-};
+std::string kind(const FixedTool& t) { return declared::store_of(t.data_function); }
+
+bool appends(const FixedTool& t) { return std::string(t.mode) == "a"; }
 
 // Header record of the extended totals: the count of records that follow it
 // stands at offset 94.
@@ -43,16 +31,16 @@ protected:
     static std::string asc(const FixedTool& t) { return std::string(t.name) + ".ASC"; }
 
     static std::string call(const FixedTool& t, int type, int number, int i) {
-        std::string s = std::string(t.function) + " " + std::to_string(type) + " " + std::to_string(number) +
+        std::string s = std::string(t.data_function) + " " + std::to_string(type) + " " + std::to_string(number) +
                         " " + std::to_string(i);
-        if (t.arguments == 5) s += " " + std::to_string(i);
+        if (t.call == qk::download::FixedCall::Five) s += " " + std::to_string(i);
         return s + " buf";
     }
     // A record with printf directives, a line feed and zero bytes in it,
     // shorter than the smallest record size.
     static std::string record(const FixedTool& t, int terminal, int i) {
-        if (t.reading == Reading::Header && i == 0) return header("4 ");
-        return "%s%n" + std::string(t.kind, 2) + std::to_string(terminal) + std::to_string(i) + "\n" +
+        if (t.reading == Reading::HeaderCounted && i == 0) return header("4 ");
+        return "%s%n" + kind(t).substr(0, 2) + std::to_string(terminal) + std::to_string(i) + "\n" +
                std::string(1, '\0') + "z";
     }
     // The record as the file holds it: its size in bytes (the cleared buffer
@@ -91,7 +79,7 @@ protected:
         pargat(display);
         for (int terminal : {0, 1}) {
             for (const FixedTool& t : kTools) {
-                for (int i = 0; i <= 4; ++i) seed(terminal, t.kind, i, record(t, terminal, i));
+                for (int i = 0; i <= 4; ++i) seed(terminal, kind(t), i, record(t, terminal, i));
             }
         }
     }
@@ -99,7 +87,7 @@ protected:
                const std::string& log_text) const {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(journal(), connection_calls() + e.calls + Lines{"closesockets"});
-        EXPECT_EQ(read(asc(t)), (t.appends ? file_before : "") + e.file);
+        EXPECT_EQ(read(asc(t)), (appends(t) ? file_before : "") + e.file);
         EXPECT_EQ(r.out, display ? e.out : "");
         EXPECT_EQ(log(), log_text);
     }
@@ -111,7 +99,7 @@ TEST_F(FixedDownload, DefaultsReadRecordZeroOfSectionZero) {
         start();
         const Result r = run(t.name);
         // The header member reads the header, then the four records it counts.
-        const std::vector<int> indices = t.reading == Reading::Header ? std::vector<int>{0, 1, 2, 3, 4}
+        const std::vector<int> indices = t.reading == Reading::HeaderCounted ? std::vector<int>{0, 1, 2, 3, 4}
                                                                        : std::vector<int>{0};
         check(t, r, reading(t, 'S', 0, 0, indices), 0, "", "");
     }
@@ -133,7 +121,7 @@ TEST_F(FixedDownload, RangeOfATerminalWithEchoOfTheTextUpToItsFirstZeroByte) {
                 r = run(t.name, {"t", "1", "1", "2"});
                 e = reading(t, 'T', 1, 1, {0});
                 break;
-            case Reading::Header:  // the third argument is the data file
+            case Reading::HeaderCounted:  // the third argument is the data file
                 r = run(t.name, {"t", "1"});
                 e = reading(t, 'T', 1, 1, {0, 1, 2, 3, 4});
                 break;
@@ -144,7 +132,7 @@ TEST_F(FixedDownload, RangeOfATerminalWithEchoOfTheTextUpToItsFirstZeroByte) {
 
 TEST_F(FixedDownload, FirstAboveLastReadsNothing) {
     for (const FixedTool& t : kTools) {
-        if (t.reading == Reading::Header) continue;  // it has no range
+        if (t.reading == Reading::HeaderCounted) continue;  // it has no range
         SCOPED_TRACE(t.name);
         start(1);
         write(asc(t), "earlier\r\n");
@@ -162,15 +150,15 @@ TEST_F(FixedDownload, FailureAtTheThirdCallKeepsTwoRecordsAndLogsOnce) {
         Expected e;
         switch (t.reading) {
             case Reading::Range:
-                r = run(t.name, {"S", "0", "0", "4"}, faults(std::string(t.function) + "#3=8"));
+                r = run(t.name, {"S", "0", "0", "4"}, faults(std::string(t.data_function) + "#3=8"));
                 e = reading(t, 'S', 0, 0, {0, 1, 2}, 1);
                 break;
             case Reading::Single:  // its one call fails
-                r = run(t.name, {}, faults(std::string(t.function) + "#1=8"));
+                r = run(t.name, {}, faults(std::string(t.data_function) + "#1=8"));
                 e = reading(t, 'S', 0, 0, {0}, 1);
                 break;
-            case Reading::Header:
-                r = run(t.name, {}, faults(std::string(t.function) + "#3=8"));
+            case Reading::HeaderCounted:
+                r = run(t.name, {}, faults(std::string(t.data_function) + "#3=8"));
                 e = reading(t, 'S', 0, 0, {0, 1, 2}, 1);
                 break;
         }
@@ -196,7 +184,7 @@ TEST_F(FixedDownload, EscapeEndsTheReadingWithOneLine) {
             SCOPED_TRACE(std::string(t.name) + " keys " + testing::PrintToString(c.keys));
             start();
             const std::vector<std::string> args =
-                t.reading == Reading::Header ? Lines{"S", "0"} : Lines{"S", "0", "0", "4"};
+                t.reading == Reading::HeaderCounted ? Lines{"S", "0"} : Lines{"S", "0", "0", "4"};
             const Result r = run(t.name, args, faults("", c.keys));
             const bool cancels = t.reading == Reading::Range    ? c.cancelled_range
                                  : t.reading == Reading::Single ? c.cancelled_single
@@ -214,12 +202,12 @@ TEST_F(FixedDownload, SecondRunAppendsOrReplaces) {
         SCOPED_TRACE(t.name);
         start();
         const std::vector<std::string> args =
-            t.reading == Reading::Header ? Lines{"S", "0"} : Lines{"S", "0", "0", "1"};
+            t.reading == Reading::HeaderCounted ? Lines{"S", "0"} : Lines{"S", "0", "0", "1"};
         run(t.name, args);
         const std::string once = read(asc(t));
         ASSERT_FALSE(once.empty());
         run(t.name, args);
-        EXPECT_EQ(read(asc(t)), t.appends ? once + once : once);
+        EXPECT_EQ(read(asc(t)), appends(t) ? once + once : once);
         EXPECT_EQ(log(), "");
     }
 }
@@ -229,8 +217,8 @@ TEST_F(FixedDownload, UnterminatedBufferEchoesTheWholeBufferAndStoresTheRecordSi
         SCOPED_TRACE(t.name);
         start(1);
         const std::vector<std::string> args =
-            t.reading == Reading::Header ? Lines{"S", "0"} : Lines{"S", "0", "0", "0"};
-        const Result r = run(t.name, args, faults(std::string(t.function) + "=fill:4096"));
+            t.reading == Reading::HeaderCounted ? Lines{"S", "0"} : Lines{"S", "0", "0", "0"};
+        const Result r = run(t.name, args, faults(std::string(t.data_function) + "=fill:4096"));
         // A header of X's counts no records.
         EXPECT_EQ(journal(), (connection_calls() + Lines{call(t, 'S', 0, 0), "closesockets"}));
         EXPECT_EQ(r.out, std::string(4096, 'X'));
@@ -249,8 +237,7 @@ struct CountCase {
 };
 
 TEST_F(FixedDownload, HeaderCountIsTheNumberAtOffset94) {
-    const FixedTool& t = kTools[6];
-    ASSERT_STREQ(t.name, "QKTOTVNXR");
+    const FixedTool& t = declared::find(kTools, "QKTOTVNXR");
     const CountCase cases[] = {
         {"zero", header("0"), 0, false},
         {"no digits", header("abc 3"), 0, false},
@@ -263,7 +250,7 @@ TEST_F(FixedDownload, HeaderCountIsTheNumberAtOffset94) {
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.name);
         start(1);
-        seed(0, t.kind, 0, c.header);
+        seed(0, kind(t), 0, c.header);
         const Result r = run(t.name);
         Expected e = reading(t, 'S', 0, 0, {});
         e.calls.push_back(call(t, 'S', 0, 0));
@@ -280,7 +267,7 @@ TEST_F(FixedDownload, HeaderCountIsTheNumberAtOffset94) {
 }
 
 TEST_F(FixedDownload, FailedHeaderStoresNothingAndAsksForNoRecord) {
-    const FixedTool& t = kTools[6];
+    const FixedTool& t = declared::find(kTools, "QKTOTVNXR");
     start(1);
     const Result r = run(t.name, {"S", "0", "T.TXT"}, faults("totvnxr#1=30"));
     EXPECT_EQ(journal(), (connection_calls() + Lines{call(t, 'S', 0, 0), "closesockets"}));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "declarations.h"
 #include "download_support.h"
 
 namespace e2e {
@@ -11,36 +12,29 @@ namespace {
 
 using namespace e2e::download;
 
-struct RangeTool {
-    const char* name;
-    const char* function;
-    const char* kind;        // the emulator's store of the records
-    const char* sixth = "";  // constant sixth argument, as journalled
-    int last = 4;            // default last record index
-    std::size_t bound = 4096;  // longest record text
-    bool clears = false;     // buffer cleared before every call
-    bool plir = false;       // counter echo, INGREDIENTS, no Escape, left open after a failure
-};
+using qk::download::RangeMember;
+using RangeTool = RangeMember;
 
-const RangeTool kTools[] = {
-    {"QKCOR", "cor", "co"},
-    {"QKPLR", "plr", "pl", " 0"},
-    {"QKRACR", "bobr", "bob0", " 0"},
-    {"QKCATR", "bobr", "bob1", " 1"},
-    {"QKSLAR", "bobr", "bob2", " 2"},
-    {"QKDESPR", "bobr", "bob3", " 3"},
-    {"QKTLOTR", "tlotr", "tlot"},
-    {"QKACPLR", "acplr", "acpl"},
-    {"QKLOTR", "lotr", "lot"},
-    {"QKCAR", "car", "ca", "", 5, 4096, true},
-    {"QKFAMR", "famr", "fam"},
-    {"QKACVNR", "acvnr", "acvn"},
-    {"QKIVAR", "ivar", "iva", "", 3},
-    {"QKFIMR", "fimr", "fim", "", 3},
-    {"QKCMDR", "cmdr", "cmd"},
-    {"QKMERMR", "mermr", "merm", "", 4, 1024},
-    {"QKPLIR", "plir", "pli", "", 4, 1048, true, true},
-};
+// The members that read a range; the one-record member QKRELR has its own
+// cases below.
+const std::vector<RangeMember> kTools = [] {
+    std::vector<RangeMember> v;
+    for (const RangeMember& m : declared::kRange) {
+        if (m.call != qk::download::Call::Single) v.push_back(m);
+    }
+    return v;
+}();
+
+// The emulator's store of a member's records; bobr's also by table selector.
+std::string kind(const RangeTool& t) {
+    const std::string store = declared::store_of(t.data_function);
+    return store == "bob" ? store + std::to_string(t.constant) : store;
+}
+
+// The constant sixth argument, as journalled.
+std::string sixth(const RangeTool& t) {
+    return t.call == qk::download::Call::SixConst ? " " + std::to_string(t.constant) : "";
+}
 
 constexpr int kIngredients = 7;
 
@@ -49,8 +43,8 @@ protected:
     static std::string asc(const RangeTool& t) { return std::string(t.name) + ".ASC"; }
 
     static std::string call(const RangeTool& t, int type, int number, int i) {
-        return std::string(t.function) + " " + std::to_string(type) + " " + std::to_string(number) + " " +
-               std::to_string(i) + " " + std::to_string(i) + " buf" + t.sixth;
+        return std::string(t.data_function) + " " + std::to_string(type) + " " + std::to_string(number) + " " +
+               std::to_string(i) + " " + std::to_string(i) + " buf" + sixth(t);
     }
     static Lines calls(const RangeTool& t, int type, int number, int first, int last) {
         Lines l;
@@ -60,17 +54,17 @@ protected:
     // A record as the scale keeps it: its own line end, different per tool,
     // scale and index.
     static std::string record(const RangeTool& t, int terminal, int i) {
-        return std::string(t.kind) + " t" + std::to_string(terminal) + " #" + std::to_string(i) + "\r\n";
+        return kind(t) + " t" + std::to_string(terminal) + " #" + std::to_string(i) + "\r\n";
     }
     static std::string records(const RangeTool& t, int terminal, int first, int last) {
         std::string s;
         for (int i = first; i <= last; ++i) s += record(t, terminal, i);
         return s;
     }
-    static Lines opened(const RangeTool& t) { return connection_calls(t.plir ? kIngredients : 12); }
+    static Lines opened(const RangeTool& t) { return connection_calls(t.socket_count == qk::SocketCount::Ingredients ? kIngredients : 12); }
 
     void seed_range(const RangeTool& t, int terminal, int first, int last) const {
-        for (int i = first; i <= last; ++i) seed(terminal, t.kind, i, record(t, terminal, i));
+        for (int i = first; i <= last; ++i) seed(terminal, kind(t), i, record(t, terminal, i));
     }
     void start(int display = 0) const {
         fresh(*this);
@@ -82,11 +76,11 @@ TEST_F(RangeDownload, DefaultsReadRecordsZeroToTheDefaultLastOfSectionZero) {
     for (const RangeTool& t : kTools) {
         SCOPED_TRACE(t.name);
         start();
-        seed_range(t, 0, 0, t.last + 1);
+        seed_range(t, 0, 0, t.last_index + 1);
         const Result r = run(t.name);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(journal(), opened(t) + calls(t, 'S', 0, 0, t.last) + Lines{"closesockets"});
-        EXPECT_EQ(read(asc(t)), records(t, 0, 0, t.last));
+        EXPECT_EQ(journal(), opened(t) + calls(t, 'S', 0, 0, t.last_index) + Lines{"closesockets"});
+        EXPECT_EQ(read(asc(t)), records(t, 0, 0, t.last_index));
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(log(), "");
     }
@@ -101,7 +95,7 @@ TEST_F(RangeDownload, RangeOfATerminalIsEchoedAndWrittenUnchanged) {
         const Result r = run(t.name, {"t", "1", "-1", "1"});
         EXPECT_EQ(journal(), opened(t) + calls(t, 'T', 1, -1, 1) + Lines{"closesockets"});
         EXPECT_EQ(read(asc(t)), records(t, 1, -1, 1));
-        EXPECT_EQ(r.out, t.plir ? "-1\r0\r1\r" : records(t, 1, -1, 1));
+        EXPECT_EQ(r.out, t.echo_counter ? "-1\r0\r1\r" : records(t, 1, -1, 1));
         EXPECT_EQ(log(), "");
 
         // The fifth argument names the data file; surplus arguments are ignored.
@@ -132,12 +126,13 @@ TEST_F(RangeDownload, FailureAtTheThirdIndexKeepsTwoRecordsAndLogsOnce) {
         SCOPED_TRACE(t.name);
         start(1);
         seed_range(t, 0, 0, 4);
-        const Result r = run(t.name, {"S", "0", "0", "4"}, faults(std::string(t.function) + "#3=8"));
+        const Result r = run(t.name, {"S", "0", "0", "4"}, faults(std::string(t.data_function) + "#3=8"));
         EXPECT_EQ(read(asc(t)), records(t, 0, 0, 1));
-        EXPECT_EQ(r.out, t.plir ? "0\r1\r" : records(t, 0, 0, 1));
+        EXPECT_EQ(r.out, t.echo_counter ? "0\r1\r" : records(t, 0, 0, 1));
         EXPECT_EQ(log(), missing_record(t.name));
         // QKPLIR leaves the connection open after a failed call.
-        EXPECT_EQ(journal(), opened(t) + calls(t, 'S', 0, 0, 2) + (t.plir ? Lines{} : Lines{"closesockets"}));
+        EXPECT_EQ(journal(),
+                  opened(t) + calls(t, 'S', 0, 0, 2) + (t.keep_open_after_failure ? Lines{} : Lines{"closesockets"}));
     }
 }
 
@@ -154,10 +149,10 @@ TEST_F(RangeDownload, EscapeEndsTheLoopExceptInQKPLIR) {
             start();
             seed_range(t, 0, 0, 4);
             run_keys(t.name, {"S", "0", "0", "4"}, c.keys);
-            const int read_up_to = t.plir ? 4 : c.records_before - 1;
+            const int read_up_to = t.keyboard_cancel ? c.records_before - 1 : 4;
             EXPECT_EQ(journal(), opened(t) + calls(t, 'S', 0, 0, read_up_to) + Lines{"closesockets"});
             EXPECT_EQ(read(asc(t)), records(t, 0, 0, read_up_to));
-            EXPECT_EQ(log(), t.plir ? "" : cancelled(t.name));
+            EXPECT_EQ(log(), t.keyboard_cancel ? cancelled(t.name) : "");
         }
     }
 }
@@ -169,11 +164,11 @@ TEST_F(RangeDownload, EchoIsTheLiteralTextAndDisplayZeroPrintsNothing) {
         for (int display : {0, 1}) {
             SCOPED_TRACE(std::string(t.name) + " DISPLAY=" + std::to_string(display));
             start(display);
-            seed(0, t.kind, 0, text);
+            seed(0, kind(t), 0, text);
             const Result r = run(t.name, {"S", "0", "0", "0"});
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(read(asc(t)), text);
-            EXPECT_EQ(r.out, display == 0 ? "" : t.plir ? "0\r" : text);
+            EXPECT_EQ(r.out, display == 0 ? "" : t.echo_counter ? "0\r" : text);
             EXPECT_EQ(log(), "");
         }
     }
@@ -185,10 +180,10 @@ TEST_F(RangeDownload, UnterminatedBufferIsTakenWholeUpToTheToolsBound) {
         start(1);
         // The gateway fills the buffer with no zero byte (never past the
         // tool's own buffer size).
-        const Result r = run(t.name, {"S", "0", "0", "1"}, faults(std::string(t.function) + "=fill:4096"));
-        const std::string whole(t.bound, 'X');
+        const Result r = run(t.name, {"S", "0", "0", "1"}, faults(std::string(t.data_function) + "=fill:4096"));
+        const std::string whole(t.buffer, 'X');
         EXPECT_EQ(read(asc(t)), whole + whole);
-        EXPECT_EQ(r.out, t.plir ? "0\r1\r" : whole + whole);
+        EXPECT_EQ(r.out, t.echo_counter ? "0\r1\r" : whole + whole);
         EXPECT_EQ(log(), "");
     }
 }
@@ -198,8 +193,8 @@ TEST_F(RangeDownload, UntouchedBufferRepeatsThePreviousRecordUnlessClearedBefore
         SCOPED_TRACE(t.name);
         start();
         seed_range(t, 0, 0, 2);
-        run(t.name, {"S", "0", "0", "2"}, faults(std::string(t.function) + "#2=untouched"));
-        EXPECT_EQ(read(asc(t)), record(t, 0, 0) + (t.clears ? "" : record(t, 0, 0)) + record(t, 0, 2));
+        run(t.name, {"S", "0", "0", "2"}, faults(std::string(t.data_function) + "#2=untouched"));
+        EXPECT_EQ(read(asc(t)), record(t, 0, 0) + (t.clear_every_call ? "" : record(t, 0, 0)) + record(t, 0, 2));
         EXPECT_EQ(log(), "");
     }
 }
@@ -246,21 +241,18 @@ TEST_F(RangeDownload, NameOverFortyNineCharactersIsRefusedAndTheConnectionStillC
     struct NameCase {
         const char* tool;
         Lines args;
-        const char* call;
     };
     const NameCase cases[] = {
-        {"QKCOR", {"S", "0", "0", "0", too_long}, "cor"},
-        {"QKPLIR", {"S", "0", "0", "0", too_long}, "plir"},
-        {"QKRELR", {"S", "0", too_long}, "relr"},
+        {"QKCOR", {"S", "0", "0", "0", too_long}},
+        {"QKPLIR", {"S", "0", "0", "0", too_long}},
+        {"QKRELR", {"S", "0", too_long}},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.tool);
         start();
         run(c.tool, c.args);
         EXPECT_EQ(log(), file_refused(c.tool));
-        EXPECT_EQ(journal(), opened(RangeTool{c.tool, c.call, "", "", 4, 4096, false,
-                                              std::string(c.tool) == "QKPLIR"}) +
-                                 Lines{"closesockets"});
+        EXPECT_EQ(journal(), opened(declared::find(declared::kRange, c.tool)) + Lines{"closesockets"});
         EXPECT_FALSE(exists(too_long));
         EXPECT_FALSE(exists(std::string(c.tool) + ".ASC"));
     }

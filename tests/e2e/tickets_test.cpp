@@ -5,22 +5,15 @@
 #include <vector>
 
 #include "defaults.h"
+#include "declarations.h"
 #include "harness.h"
 
 namespace e2e {
 namespace {
 
-struct TicketTool {
-    const char* name;
-    const char* function;
-    std::size_t length;            // stored bytes of each line
-    bool closes_after_open_failure;
-};
+using TicketTool = qk::tickets::TicketMember;
 
-const TicketTool kTools[] = {
-    {"QKTOTIK", "totik", 112, false},
-    {"QKTOTIKT", "totikt", 151, true},
-};
+const auto& kTools = declared::kTicket;
 
 // The journal up to the opening of the connection.
 Lines concat_head() {
@@ -61,7 +54,7 @@ std::string line_text(int i, int seeded) {
 
 std::string with_function(const std::string& line, const TicketTool& t) {
     std::string s = line;
-    if (s.rfind("F ", 0) == 0) s = t.function + s.substr(1);
+    if (s.rfind("F ", 0) == 0) s = t.data_function + s.substr(1);
     return s;
 }
 
@@ -163,7 +156,7 @@ TEST_F(Tickets, ModesOverBothTools) {
             pargat();
             seed_lines(c.seeded);
             std::string plan = c.faults;
-            if (plan.rfind("F#", 0) == 0) plan = t.function + plan.substr(1);
+            if (plan.rfind("F#", 0) == 0) plan = t.data_function + plan.substr(1);
             RunOptions o;
             o.keys = c.keys;
             o.env["PORTALLIB_FAULTS"] = plan;
@@ -182,7 +175,7 @@ TEST_F(Tickets, ModesOverBothTools) {
             EXPECT_EQ(j.back(), "closesockets");
 
             std::string expected;
-            for (int i : c.lines) expected += stored_line(line_text(i, c.seeded), t.length);
+            for (int i : c.lines) expected += stored_line(line_text(i, c.seeded), t.line_length);
             const std::string file = c.args.empty() ? std::string(t.name) + ".ASC" : "tickets.asc";
             EXPECT_TRUE(exists(file));
             EXPECT_EQ(read(file), expected);
@@ -202,8 +195,8 @@ TEST_F(Tickets, LinesAreAppendedToWhatEarlierRunsLeft) {
         write(file, "earlier\r\n");
         run(t.name, {"S", "0", "0", "1"});
         run(t.name, {"S", "0", "1", "1"});
-        EXPECT_EQ(read(file), "earlier\r\n" + stored_line(seeded_line(0), t.length) +
-                                  stored_line(seeded_line(1), t.length) + stored_line(seeded_line(1), t.length));
+        EXPECT_EQ(read(file), "earlier\r\n" + stored_line(seeded_line(0), t.line_length) +
+                                  stored_line(seeded_line(1), t.line_length) + stored_line(seeded_line(1), t.line_length));
     }
 }
 
@@ -234,10 +227,10 @@ TEST_F(Tickets, GatewayLeavingNoZeroByteIsEchoedOnlyUpToTheBuffer) {
         pargat(1);
         seed_lines(1);
         RunOptions o;
-        o.env["PORTALLIB_FAULTS"] = std::string(t.function) + "=fill:4096";
+        o.env["PORTALLIB_FAULTS"] = std::string(t.data_function) + "=fill:4096";
         const Result r = run(t.name, {}, o);
         EXPECT_EQ(r.out, std::string(4096, 'X'));
-        EXPECT_EQ(read(std::string(t.name) + ".ASC"), std::string(t.length, 'X') + "\r\n");
+        EXPECT_EQ(read(std::string(t.name) + ".ASC"), std::string(t.line_length, 'X') + "\r\n");
     }
 }
 
@@ -249,8 +242,8 @@ TEST_F(Tickets, ClosedTicketIsNotReadAgain) {
         seed_lines(3);
         run(t.name, {"S", "0", "0", "0", "t.asc", "1"});
         run(t.name, {"S", "0", "0", "0", "t.asc", "1"});
-        EXPECT_EQ(read("t.asc"), stored_line(seeded_line(0), t.length) + stored_line(seeded_line(1), t.length) +
-                                     stored_line(seeded_line(2), t.length));
+        EXPECT_EQ(read("t.asc"), stored_line(seeded_line(0), t.line_length) + stored_line(seeded_line(1), t.line_length) +
+                                     stored_line(seeded_line(2), t.line_length));
         EXPECT_EQ(lines_left(), 0);
     }
 }
@@ -267,11 +260,11 @@ TEST_F(Tickets, FailedOpensocket) {
         const std::string line46 = std::string(t.name) + "|T|Error: 46|Unable to open port\r\n";
         EXPECT_EQ(log(), line46);
         Lines expected = concat_head();
-        if (t.closes_after_open_failure) expected.push_back("closesockets");
+        if (t.open_failure == qk::OpenFailure::LogThenClose) expected.push_back("closesockets");
         EXPECT_EQ(journal(), expected);
         EXPECT_FALSE(exists(std::string(t.name) + ".ASC"));
 
-        if (t.closes_after_open_failure) {
+        if (t.open_failure == qk::OpenFailure::LogThenClose) {
             SetUp();
             pargat();
             o.env["PORTALLIB_FAULTS"] = "opensocket=-1;closesockets=-1";
@@ -336,7 +329,7 @@ TEST_F(Tickets, FailingCloseOfTheDataFileLogs47) {
         EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}),
                   Lines({kCount, with_function(read_call(0), t), with_function(read_call(1), t), kCount,
                          with_function(kClosing, t), "closesockets"}));
-        EXPECT_EQ(read("lines.asc"), stored_line(seeded_line(0), t.length) + stored_line(seeded_line(1), t.length));
+        EXPECT_EQ(read("lines.asc"), stored_line(seeded_line(0), t.line_length) + stored_line(seeded_line(1), t.line_length));
     }
 }
 

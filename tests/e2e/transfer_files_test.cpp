@@ -4,30 +4,26 @@
 #include <string>
 #include <vector>
 
+#include "declarations.h"
 #include "harness.h"
 
 namespace e2e {
 namespace {
 
-struct FileTool {
-    const char* name;
-    const char* function;
-    const char* kind;          // what the scale keeps it as
-    bool reads;                // scale -> file (else file -> scale)
-    bool has_label;
-    int label_default;
-    const char* default_file;
-    bool closes_after_failed_open;  // a failed opensocket (46) is still followed by closesockets
-    bool keeps_connection;     // no closesockets after a failed data call
-};
+using FileTool = qk::transfer::FileMember;
 
-const FileTool kTools[] = {
-    {"QKLOGOR", "logor", "logo", true, false, 0, "QKLOGOR.BMP", true, false},
-    {"QKFORMR", "formr", "form", true, false, 0, "QKFORMR.BMP", true, false},
-    {"QKLOGOW", "logow", "logo", false, false, 0, "QKLOGOW.BMP", false, false},
-    {"QKLABELR", "labelr", "label", true, true, 0, "QKLABELR.BIN", false, true},
-    {"QKLABELW", "labelw", "label", false, true, 30, "QKLABELW.BIN", false, true},
-};
+const auto& kTools = declared::kFile;
+
+// Scale to file (a data function ending in r), else file to scale.
+bool reads(const FileTool& t) { return std::string(t.data_function).back() == 'r'; }
+
+// What the scale keeps it as.
+std::string kind(const FileTool& t) { return declared::store_of(t.data_function); }
+
+std::string default_file(const FileTool& t) { return std::string(t.name) + t.extension; }
+
+// A failed opensocket (46) is still followed by closesockets.
+bool closes_after_failed_open(const FileTool& t) { return t.open_failure == qk::OpenFailure::LogThenClose; }
 
 const std::string kOpen = R"(opensocket "127.0.0.1" 2003 2003 12)";
 
@@ -40,7 +36,7 @@ std::string log_line(const FileTool& t, const std::string& code_and_text) {
 
 // Journal line of the data call.
 std::string call_line(const FileTool& t, char type, int number, int label, const std::string& file) {
-    std::string s = std::string(t.function) + " " + std::to_string(type) + " " + std::to_string(number);
+    std::string s = std::string(t.data_function) + " " + std::to_string(type) + " " + std::to_string(number);
     if (t.has_label) s += " " + std::to_string(label);
     return s + " \"" + file + "\"";
 }
@@ -64,24 +60,24 @@ TEST_F(TransferFiles, DefaultsMoveTheDefaultFileByteForByte) {
         SetUp();
         pargat();
         const int index = index_of(t, t.label_default);
-        if (t.reads) {
-            seed(0, t.kind, index, kImage);
+        if (reads(t)) {
+            seed(0, kind(t), index, kImage);
         } else {
-            write(t.default_file, kImage);
+            write(default_file(t), kImage);
         }
         const Result r = run(t.name);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(journal(), concat(head(0), {call_line(t, 'S', 0, t.label_default, t.default_file),
+        EXPECT_EQ(journal(), concat(head(0), {call_line(t, 'S', 0, t.label_default, default_file(t)),
                                               "closesockets"}));
         EXPECT_EQ(read("ordenes.err"), "");
-        if (t.reads) {
-            EXPECT_EQ(read(t.default_file), kImage);
+        if (reads(t)) {
+            EXPECT_EQ(read(default_file(t)), kImage);
         } else {
             bool present = false;
-            EXPECT_EQ(stored(0, t.kind, index, &present), kImage);
+            EXPECT_EQ(stored(0, kind(t), index, &present), kImage);
             EXPECT_TRUE(present);
-            EXPECT_EQ(read(t.default_file), kImage);  // the tool leaves its file alone
+            EXPECT_EQ(read(default_file(t)), kImage);  // the tool leaves its file alone
         }
     }
 }
@@ -97,8 +93,8 @@ TEST_F(TransferFiles, ArgumentsGiveDestinationLabelAndFileName) {
         args.push_back(file);
         args.push_back("surplus");
         const int label = t.has_label ? -7 : 0;
-        if (t.reads) {
-            seed(2, t.kind, index_of(t, label), kImage);
+        if (reads(t)) {
+            seed(2, kind(t), index_of(t, label), kImage);
         } else {
             write(file, kImage);
         }
@@ -106,11 +102,11 @@ TEST_F(TransferFiles, ArgumentsGiveDestinationLabelAndFileName) {
         EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}),
                   Lines({call_line(t, 'T', 2, label, file), "closesockets"}));
         EXPECT_EQ(read("ordenes.err"), "");
-        if (t.reads) {
+        if (reads(t)) {
             EXPECT_EQ(read(file), kImage);
-            EXPECT_FALSE(exists(t.default_file));
+            EXPECT_FALSE(exists(default_file(t)));
         } else {
-            EXPECT_EQ(stored(2, t.kind, index_of(t, label)), kImage);
+            EXPECT_EQ(stored(2, kind(t), index_of(t, label)), kImage);
         }
     }
 }
@@ -162,8 +158,8 @@ TEST_F(TransferFiles, SettimeoutsModeIsElevenOnlyForDisplayOne) {
             SCOPED_TRACE(std::string(t.name) + " DISPLAY=" + std::to_string(c.display));
             SetUp();
             pargat(c.display);
-            if (!t.reads) write(t.default_file, kImage);
-            if (t.reads) seed(0, t.kind, index_of(t, t.label_default), kImage);
+            if (!reads(t)) write(default_file(t), kImage);
+            if (reads(t)) seed(0, kind(t), index_of(t, t.label_default), kImage);
             const Result r = run(t.name);
             EXPECT_EQ(r.out, "");  // no console output, whatever DISPLAY says
             const Lines j = journal();
@@ -180,12 +176,12 @@ TEST_F(TransferFiles, FailedOpensocketFollowsTheMemberTable) {
         SCOPED_TRACE(t.name);
         SetUp();
         pargat();
-        if (!t.reads) write(t.default_file, kImage);
+        if (!reads(t)) write(default_file(t), kImage);
         run(t.name, {}, faults("opensocket=-1"));
-        EXPECT_EQ(journal(), t.closes_after_failed_open ? concat(head(0), {"closesockets"}) : head(0));
+        EXPECT_EQ(journal(), closes_after_failed_open(t) ? concat(head(0), {"closesockets"}) : head(0));
         EXPECT_EQ(log(), log_line(t, "Error: 46|Unable to open port"));
-        if (t.reads) {
-            EXPECT_FALSE(exists(t.default_file));
+        if (reads(t)) {
+            EXPECT_FALSE(exists(default_file(t)));
         }
     }
 }
@@ -216,11 +212,11 @@ TEST_F(TransferFiles, FailedDataCallIsLoggedAndLabelToolsLeaveTheConnectionOpen)
             SCOPED_TRACE(std::string(t.name) + " " + res.action);
             SetUp();
             pargat();
-            if (!t.reads) write(t.default_file, kImage);
-            run(t.name, {}, faults(std::string(t.function) + "=" + res.action));
+            if (!reads(t)) write(default_file(t), kImage);
+            run(t.name, {}, faults(std::string(t.data_function) + "=" + res.action));
             EXPECT_EQ(log(), log_line(t, res.logged));
-            Lines expected = concat(head(0), {call_line(t, 'S', 0, t.label_default, t.default_file)});
-            if (!t.keeps_connection) expected.push_back("closesockets");
+            Lines expected = concat(head(0), {call_line(t, 'S', 0, t.label_default, default_file(t))});
+            if (!t.keeps_connection_on_failure) expected.push_back("closesockets");
             EXPECT_EQ(journal(), expected);
         }
     }
@@ -231,8 +227,8 @@ TEST_F(TransferFiles, FailingCloseAfterATransferLogs46) {
         SCOPED_TRACE(t.name);
         SetUp();
         pargat();
-        if (!t.reads) write(t.default_file, kImage);
-        if (t.reads) seed(0, t.kind, index_of(t, t.label_default), kImage);
+        if (!reads(t)) write(default_file(t), kImage);
+        if (reads(t)) seed(0, kind(t), index_of(t, t.label_default), kImage);
         run(t.name, {}, faults("closesockets=-1"));
         EXPECT_EQ(log(), log_line(t, "Error: 46|Unable to open port"));
     }
@@ -253,32 +249,32 @@ TEST_F(TransferFiles, NameLongerThan49CharactersReachesNoGateway) {
         };
         write(too_long, kImage);
         write(too_long.substr(0, 49), kImage);  // what a cut name would have met
-        if (t.reads) seed(0, t.kind, index_of(t, t.label_default), "scale bytes");
+        if (reads(t)) seed(0, kind(t), index_of(t, t.label_default), "scale bytes");
         run(t.name, args(too_long));
         EXPECT_EQ(log(), log_line(t, "Error: 48|Can\xB4t open file function"));
         // No data call, and the connection is closed as after any transfer.
         EXPECT_EQ(journal(), concat(head(0), {"closesockets"}));
         EXPECT_EQ(read(too_long), kImage);
         EXPECT_EQ(read(longest), kImage);
-        if (!t.reads) {
+        if (!reads(t)) {
             bool present = true;
-            stored(0, t.kind, index_of(t, t.label_default), &present);
+            stored(0, kind(t), index_of(t, t.label_default), &present);
             EXPECT_FALSE(present);
         }
 
         // 49 characters are a name like any other.
         SetUp();
         pargat();
-        if (t.reads) seed(0, t.kind, index_of(t, t.label_default), kImage);
-        if (!t.reads) write(longest, kImage);
+        if (reads(t)) seed(0, kind(t), index_of(t, t.label_default), kImage);
+        if (!reads(t)) write(longest, kImage);
         run(t.name, args(longest));
         EXPECT_EQ(read("ordenes.err"), "");
         EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}),
                   Lines({call_line(t, 'S', 0, t.label_default, longest), "closesockets"}));
-        if (t.reads) {
+        if (reads(t)) {
             EXPECT_EQ(read(longest), kImage);
         } else {
-            EXPECT_EQ(stored(0, t.kind, index_of(t, t.label_default)), kImage);
+            EXPECT_EQ(stored(0, kind(t), index_of(t, t.label_default)), kImage);
         }
     }
 }

@@ -1,15 +1,5 @@
 // QKBLOQ: the lock command, bloq(type, number).
 #include "command/command.h"
 
-const qk::ToolInfo qk::qk_tool{
-    .name = "QKBLOQ",
-    .data_function = "bloq",
-    .timeout_mode = qk::TimeoutMode::Two,
-    .open_failure = qk::OpenFailure::LogThenClose,
-};
-static const qk::command::CommandMember member{
-    .call = qk::command::Call::NoValue, .value = 0, .keep_connection_after_failure = false};
-
-void qk::set_defaults() { qk::command::command_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { qk::command::command_arguments(member, argc, argv); }
-void qk::run_transfer() { qk::command::command_transfer(member); }
+QK_COMMAND_TOOL(QKBLOQ, "bloq", .row = 4, .open_failure = qk::OpenFailure::LogThenClose,
+                .call = qk::command::Call::NoValue, .value = 0, .keep_connection_after_failure = false)

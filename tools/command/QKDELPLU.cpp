@@ -3,15 +3,5 @@
 // checked before each call; an early stop leaves the connection open.
 #include "command/command.h"
 
-const qk::ToolInfo qk::qk_tool{
-    .name = "QKDELPLU",
-    .data_function = "delplu",
-    .timeout_mode = qk::TimeoutMode::DisplayIsOne,
-    .open_failure = qk::OpenFailure::LogSkipClose,
-};
-static const qk::command::CommandMember member{
-    .call = qk::command::Call::Range, .value = 0, .keep_connection_after_failure = true};
-
-void qk::set_defaults() { qk::command::command_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { qk::command::command_arguments(member, argc, argv); }
-void qk::run_transfer() { qk::command::command_transfer(member); }
+QK_COMMAND_TOOL(QKDELPLU, "delplu", .row = 6, .timeout_mode = qk::TimeoutMode::DisplayIsOne,
+                .call = qk::command::Call::Range, .value = 0, .keep_connection_after_failure = true)

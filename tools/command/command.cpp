@@ -15,11 +15,16 @@ using PasswordFn = int(QK_STDCALL*)(int, int, const char*);
 constexpr std::size_t kPasswordSize = 50;  // at most 49 characters
 constexpr char kDefaultPassword[] = "590817";
 
-int value = 0;
-char password[kPasswordSize] = {};
-// Set when the password argument did not fit its field: sending it cut short
-// would be sending another password, so nothing is sent (code 48).
-bool password_refused = false;
+// The family's run state.
+struct CommandState {
+    const CommandMember* member = nullptr;  // the member run, and described
+    int value = 0;                          // command parameter or label number
+    char password[kPasswordSize] = {};
+    // Set when the password argument did not fit its field: sending it cut
+    // short would be sending another password, so nothing is sent (code 48).
+    bool password_refused = false;
+};
+CommandState state;
 
 // Delete over the range; false when it stopped early (Escape or a failed call).
 bool delete_range() {
@@ -31,7 +36,7 @@ bool delete_range() {
             return false;
         }
         const int index = static_cast<int>(i);
-        const int rc = data_function<RangeFn>()(run.dest_type, run.dest_number, index, index, value);
+        const int rc = data_function<RangeFn>()(run.dest_type, run.dest_number, index, index, state.value);
         if (rc != 0) {
             log(rc);
             return false;
@@ -42,21 +47,19 @@ bool delete_range() {
 
 int send_once(const CommandMember& m) {
     switch (m.call) {
-        case Call::Value: return data_function<ValueFn>()(run.dest_type, run.dest_number, value);
+        case Call::Value: return data_function<ValueFn>()(run.dest_type, run.dest_number, state.value);
         case Call::NoValue: return data_function<NoValueFn>()(run.dest_type, run.dest_number);
         case Call::Password:
-            if (password_refused) return kFileOpen;
-            return data_function<PasswordFn>()(run.dest_type, run.dest_number, password);
+            if (state.password_refused) return kFileOpen;
+            return data_function<PasswordFn>()(run.dest_type, run.dest_number, state.password);
         case Call::Range: break;
     }
     return 0;
 }
 
-const CommandMember* described = nullptr;
-
 Reference describe_member() {
     namespace d = qk::describe;
-    const CommandMember& m = *described;
+    const CommandMember& m = *state.member;
     Reference r;
     r.summary = m.call == Call::Range
         ? "Sends the command " + d::code(qk_tool.data_function) + " to a scale or a section once for every index "
@@ -67,7 +70,7 @@ Reference describe_member() {
     r.codes = {{kGatewayCodes, "the command's result"}};
     switch (m.call) {
         case Call::Value:
-            r.arguments.push_back({3, "value: command parameter (label number for the label erase)", std::to_string(value)});
+            r.arguments.push_back({3, "value: command parameter (label number for the label erase)", std::to_string(state.value)});
             r.call = d::call("type, number, value") + " once";
             break;
         case Call::NoValue:
@@ -75,7 +78,7 @@ Reference describe_member() {
             break;
         case Call::Range:
             r.arguments.insert(r.arguments.end(), {d::first_argument(), d::last_argument(),
-                                                   {5, "value: command parameter", std::to_string(value)}});
+                                                   {5, "value: command parameter", std::to_string(state.value)}});
             r.call = d::call("type, number, i, i, value") + " for every index i from first to last";
             r.escape = "checked before every call: 27 is logged and the loop ends";
             r.codes = {{kGatewayCodes, "the command's result: the loop ends"}, d::cancel_code()};
@@ -83,7 +86,7 @@ Reference describe_member() {
         case Call::Password:
             r.arguments.push_back({3, "password: text of at most " + std::to_string(kPasswordSize - 1) +
                                           " characters (a longer one is refused: 48, nothing sent)",
-                                   d::code(password)});
+                                   d::code(state.password)});
             r.call = d::call("type, number, password") + " once";
             r.codes.push_back({kFileOpen, "the password is over " + std::to_string(kPasswordSize - 1) + " characters"});
             break;
@@ -97,38 +100,38 @@ Reference describe_member() {
 
 }  // namespace
 
-void command_defaults(const CommandMember& m) {
-    described = &m;
+void Command::defaults(const CommandMember& m) {
+    state.member = &m;
     set_describer(describe_member);
     run.dest_type = 'S';
     run.dest_number = 0;
     run.first_index = 0;
     run.last_index = 4;
-    value = m.value;
-    std::memset(password, 0, sizeof password);
-    std::memcpy(password, kDefaultPassword, sizeof kDefaultPassword);
-    password_refused = false;
+    state.value = m.value;
+    std::memset(state.password, 0, sizeof state.password);
+    std::memcpy(state.password, kDefaultPassword, sizeof kDefaultPassword);
+    state.password_refused = false;
 }
 
-void command_arguments(const CommandMember& m, int argc, char** argv) {
+void Command::arguments(const CommandMember& m, int argc, char** argv) {
     read_destination(argc, argv);
     switch (m.call) {
         case Call::Value:
-            if (const char* a = argument(argc, argv, 3)) value = read_number(a);
+            if (const char* a = argument(argc, argv, 3)) state.value = read_number(a);
             break;
         case Call::Range:
             if (const char* a = argument(argc, argv, 3)) run.first_index = read_number(a);
             if (const char* a = argument(argc, argv, 4)) run.last_index = read_number(a);
-            if (const char* a = argument(argc, argv, 5)) value = read_number(a);
+            if (const char* a = argument(argc, argv, 5)) state.value = read_number(a);
             break;
         case Call::Password:
             if (const char* a = argument(argc, argv, 3)) {
                 const std::size_t n = std::strlen(a);
                 if (n > kPasswordSize - 1) {
-                    password_refused = true;
+                    state.password_refused = true;
                 } else {
-                    std::memset(password, 0, sizeof password);
-                    std::memcpy(password, a, n);
+                    std::memset(state.password, 0, sizeof state.password);
+                    std::memcpy(state.password, a, n);
                 }
             }
             break;
@@ -136,7 +139,7 @@ void command_arguments(const CommandMember& m, int argc, char** argv) {
     }
 }
 
-void command_transfer(const CommandMember& m) {
+void Command::transfer(const CommandMember& m) {
     bool sent;
     if (m.call == Call::Range) {
         sent = delete_range();

@@ -2,7 +2,7 @@
 // per index of a record range), no data file, nothing on the console.
 #pragma once
 
-#include "qk/frame.h"
+#include "declare.h"
 
 namespace qk::command {
 
@@ -14,6 +14,13 @@ enum class Call {
 };
 
 struct CommandMember {
+    // The head of every declaration (tools/declare.h).
+    const char* name = nullptr;
+    const char* data_function = nullptr;
+    int row = 0;
+    Frame frame = Frame::Current;
+    TimeoutMode timeout_mode = TimeoutMode::Two;           // settimeouts' mode
+    OpenFailure open_failure = OpenFailure::LogSkipClose;  // after a failed opensocket
     Call call = Call::Value;
     int value = 0;  // default of the command parameter or label number
     // A failed command (or, for the range, an early stop) leaves the
@@ -21,11 +28,17 @@ struct CommandMember {
     bool keep_connection_after_failure = false;
 };
 
-// Destination S 0, the member's value, the range 0 to 4, password "590817".
-void command_defaults(const CommandMember& m);
-// 1 type, 2 number; then 3 value (Value), 3 password (Password),
-// or 3 first, 4 last, 5 value (Range).
-void command_arguments(const CommandMember& m, int argc, char** argv);
-void command_transfer(const CommandMember& m);
+struct Command {
+    using Member = CommandMember;
+    // Destination S 0, the member's value, the range 0 to 4, password "590817".
+    static void defaults(const Member& m);
+    // 1 type, 2 number; then 3 value (Value), 3 password (Password),
+    // or 3 first, 4 last, 5 value (Range).
+    static void arguments(const Member& m, int argc, char** argv);
+    static void transfer(const Member& m);
+};
 
 }  // namespace qk::command
+
+// QK_COMMAND_TOOL(NAME, "function", .row = N, CommandMember fields...)
+#define QK_COMMAND_TOOL(NAME, FUNCTION, ...) QK_DECLARE_TOOL(qk::command::Command, NAME, FUNCTION, __VA_ARGS__)

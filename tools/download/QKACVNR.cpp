@@ -1,9 +1,4 @@
 // QKACVNR: acvnr(type, number, i, i, buf) for records first..last (default 0..4) into QKACVNR.ASC.
 #include "download/range.h"
 
-const qk::ToolInfo qk::qk_tool{.name = "QKACVNR", .data_function = "acvnr"};
-static const qk::download::RangeMember member{};
-
-void qk::set_defaults() { qk::download::range_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { qk::download::range_arguments(member, argc, argv); }
-void qk::run_transfer() { qk::download::range_transfer(member); }
+QK_RANGE_TOOL(QKACVNR, "acvnr", .row = 12)

@@ -1,9 +1,4 @@
 // QKCATR: bobr(type, number, i, i, buf, 1) for records first..last (default 0..4) into QKCATR.ASC.
 #include "download/range.h"
 
-const qk::ToolInfo qk::qk_tool{.name = "QKCATR", .data_function = "bobr"};
-static const qk::download::RangeMember member{.call = qk::download::Call::SixConst, .constant = 1};
-
-void qk::set_defaults() { qk::download::range_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { qk::download::range_arguments(member, argc, argv); }
-void qk::run_transfer() { qk::download::range_transfer(member); }
+QK_RANGE_TOOL(QKCATR, "bobr", .row = 4, .call = qk::download::Call::SixConst, .constant = 1)

@@ -1,9 +1,4 @@
 // QKIVAR: ivar(type, number, i, i, buf) for records first..last (default 0..3) into QKIVAR.ASC.
 #include "download/range.h"
 
-const qk::ToolInfo qk::qk_tool{.name = "QKIVAR", .data_function = "ivar"};
-static const qk::download::RangeMember member{.last_index = 3};
-
-void qk::set_defaults() { qk::download::range_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { qk::download::range_arguments(member, argc, argv); }
-void qk::run_transfer() { qk::download::range_transfer(member); }
+QK_RANGE_TOOL(QKIVAR, "ivar", .row = 13, .last_index = 3)

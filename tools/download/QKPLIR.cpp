@@ -5,15 +5,6 @@
 // leaves the connection open.
 #include "download/range.h"
 
-const qk::ToolInfo qk::qk_tool{.name = "QKPLIR", .data_function = "plir",
-                               .socket_count = qk::SocketCount::Ingredients};
-static const qk::download::RangeMember member{.buffer = 1048,
-                                              .clear_every_call = true,
-                                              .private_buffer = true,
-                                              .keyboard_cancel = false,
-                                              .echo_counter = true,
-                                              .keep_open_after_failure = true};
-
-void qk::set_defaults() { qk::download::range_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { qk::download::range_arguments(member, argc, argv); }
-void qk::run_transfer() { qk::download::range_transfer(member); }
+QK_RANGE_TOOL(QKPLIR, "plir", .row = 17, .socket_count = qk::SocketCount::Ingredients, .buffer = 1048,
+              .clear_every_call = true, .private_buffer = true, .keyboard_cancel = false, .echo_counter = true,
+              .keep_open_after_failure = true)

@@ -1,9 +1,4 @@
 // QKPLR: plr(type, number, i, i, buf, 0) for records first..last (default 0..4) into QKPLR.ASC.
 #include "download/range.h"
 
-const qk::ToolInfo qk::qk_tool{.name = "QKPLR", .data_function = "plr"};
-static const qk::download::RangeMember member{.call = qk::download::Call::SixConst, .constant = 0};
-
-void qk::set_defaults() { qk::download::range_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { qk::download::range_arguments(member, argc, argv); }
-void qk::run_transfer() { qk::download::range_transfer(member); }
+QK_RANGE_TOOL(QKPLR, "plr", .row = 2, .call = qk::download::Call::SixConst, .constant = 0)

@@ -4,12 +4,5 @@
 // Arguments: type, number, data file name.
 #include "download/fixed.h"
 
-const qk::ToolInfo qk::qk_tool{.name = "QKTOTVNXR", .data_function = "totvnxr"};
-static const qk::download::FixedMember member{.call = qk::download::FixedCall::Five,
-                                              .mode = "a",
-                                              .size = 113,
-                                              .reading = qk::download::Reading::HeaderCounted};
-
-void qk::set_defaults() { qk::download::fixed_defaults(); }
-void qk::parse_arguments(int argc, char** argv) { qk::download::fixed_arguments(member, argc, argv); }
-void qk::run_transfer() { qk::download::fixed_transfer(member); }
+QK_FIXED_TOOL(QKTOTVNXR, "totvnxr", .row = 25, .mode = "a", .size = 113,
+              .reading = qk::download::Reading::HeaderCounted)

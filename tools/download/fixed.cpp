@@ -43,11 +43,15 @@ int header_count(const char* buf) {
     return read_number(text);
 }
 
-const FixedMember* described = nullptr;
+// The family's run state.
+struct FixedState {
+    const FixedMember* member = nullptr;  // the member run, and described
+};
+FixedState state;
 
 Reference describe_member() {
     namespace d = qk::describe;
-    const FixedMember& m = *described;
+    const FixedMember& m = *state.member;
     Reference r;
     r.summary = "Downloads fixed-size records (" + d::code(qk_tool.data_function) + ", " + std::to_string(m.size) +
                 " bytes each) from a scale or a section into a text data file.";
@@ -94,13 +98,13 @@ void store_record(platform::File* f, const char* buf, std::size_t size, bool new
     if (newline) platform::write_file(f, "\n", 1);
 }
 
-void fixed_defaults() {
+void Fixed::defaults(const FixedMember& m) {
+    state.member = &m;
+    set_describer(describe_member);
     qk::range_defaults(0);
 }
 
-void fixed_arguments(const FixedMember& m, int argc, char** argv) {
-    described = &m;
-    set_describer(describe_member);
+void Fixed::arguments(const FixedMember& m, int argc, char** argv) {
     if (m.reading == Reading::HeaderCounted) {
         read_rangeless_arguments(argc, argv);
     } else {
@@ -108,7 +112,7 @@ void fixed_arguments(const FixedMember& m, int argc, char** argv) {
     }
 }
 
-void fixed_transfer(const FixedMember& m) {
+void Fixed::transfer(const FixedMember& m) {
     platform::File* f = open_data_file(m.mode);
     if (f == nullptr) return;
     char buf[kRecordSize];

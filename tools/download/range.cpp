@@ -13,10 +13,16 @@ using FiveFn = int(QK_STDCALL*)(int, int, int, int, char*);
 using SixFn = int(QK_STDCALL*)(int, int, int, int, char*, int);
 using SingleFn = int(QK_STDCALL*)(int, int, char*);
 
-// The private buffer of the members that do not use the run's record buffer.
-// It is as large as the run's, whatever the member's bound, so that a record
-// longer than the bound never lands outside the tool's own memory.
-unsigned char private_record[kRecordSize];
+// The family's run state.
+struct RangeState {
+    const RangeMember* member = nullptr;  // the member run, and described
+    // The private buffer of the members that do not use the run's record
+    // buffer. It is as large as the run's, whatever the member's bound, so
+    // that a record longer than the bound never lands outside the tool's own
+    // memory.
+    unsigned char private_record[kRecordSize];
+};
+RangeState state;
 
 int call_for(const RangeMember& m, int index, char* buf) {
     switch (m.call) {
@@ -46,11 +52,9 @@ bool read_record(const RangeMember& m, int index, char* buf, platform::File* f) 
     return true;
 }
 
-const RangeMember* described = nullptr;
-
 Reference describe_member() {
     namespace d = qk::describe;
-    const RangeMember& m = *described;
+    const RangeMember& m = *state.member;
     Reference r;
     r.summary = m.call == Call::Single
         ? "Downloads one record (" + d::code(qk_tool.data_function) + ") from a scale or a section into a data file."
@@ -86,13 +90,13 @@ Reference describe_member() {
 
 }  // namespace
 
-void range_defaults(const RangeMember& m) {
-    described = &m;
+void Range::defaults(const RangeMember& m) {
+    state.member = &m;
     set_describer(describe_member);
     qk::range_defaults(m.last_index);
 }
 
-void range_arguments(const RangeMember& m, int argc, char** argv) {
+void Range::arguments(const RangeMember& m, int argc, char** argv) {
     if (m.call == Call::Single) {
         read_rangeless_arguments(argc, argv);
     } else {
@@ -100,10 +104,10 @@ void range_arguments(const RangeMember& m, int argc, char** argv) {
     }
 }
 
-void range_transfer(const RangeMember& m) {
+void Range::transfer(const RangeMember& m) {
     platform::File* f = open_data_file("wb");
     if (f == nullptr) return;
-    char* buf = reinterpret_cast<char*>(m.private_buffer ? private_record : run.record);
+    char* buf = reinterpret_cast<char*>(m.private_buffer ? state.private_record : run.record);
     if (m.call == Call::Single) {
         read_record(m, 0, buf, f);
         close_data_file(f);

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "qk/frame.h"
+#include "declare.h"
 
 namespace qk::download {
 
@@ -15,6 +15,12 @@ enum class Call {
 };
 
 struct RangeMember {
+    // The head of every declaration (tools/declare.h).
+    const char* name = nullptr;
+    const char* data_function = nullptr;
+    int row = 0;
+    Frame frame = Frame::Current;
+    SocketCount socket_count = SocketCount::Twelve;  // opensocket's count
     Call call = Call::Five;
     int constant = 0;                  // sixth argument of the six-argument form
     int last_index = 4;                // default last record index
@@ -26,10 +32,16 @@ struct RangeMember {
     bool keep_open_after_failure = false;  // no closesockets after a failed call
 };
 
-void range_defaults(const RangeMember& m);
-// 1 type, 2 number, 3 first, 4 last, 5 data file name; the single-call form
-// reads 1 type, 2 number, 3 data file name.
-void range_arguments(const RangeMember& m, int argc, char** argv);
-void range_transfer(const RangeMember& m);
+struct Range {
+    using Member = RangeMember;
+    static void defaults(const Member& m);
+    // 1 type, 2 number, 3 first, 4 last, 5 data file name; the single-call
+    // form reads 1 type, 2 number, 3 data file name.
+    static void arguments(const Member& m, int argc, char** argv);
+    static void transfer(const Member& m);
+};
 
 }  // namespace qk::download
+
+// QK_RANGE_TOOL(NAME, "function", .row = N, RangeMember fields...)
+#define QK_RANGE_TOOL(NAME, FUNCTION, ...) QK_DECLARE_TOOL(qk::download::Range, NAME, FUNCTION, __VA_ARGS__)

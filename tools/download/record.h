@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 
 #include "qk/frame.h"
 
@@ -12,10 +11,7 @@ namespace qk::download {
 // The text of a record: up to its first zero byte, and never past the
 // record's bound even when the gateway left no zero byte in the buffer (then
 // the whole bound is the text).
-inline std::size_t text_length(const char* buf, std::size_t bound) {
-    const void* zero = std::memchr(buf, 0, bound);
-    return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buf) : bound;
-}
+inline std::size_t text_length(const char* buf, std::size_t bound) { return text::length(buf, bound); }
 
 // 1 type, 2 number, 3 first, 4 last, 5 data file name.
 inline void read_range_arguments(int argc, char** argv) {

@@ -20,7 +20,11 @@ const ModeRow kModes[] = {
     {5, "reading modem configuration:\n", true},
 };
 
-int mode = 1;
+// The family's run state.
+struct ModemState {
+    int mode = 1;  // mode of the command line
+};
+ModemState state;
 
 const ModeRow* find_mode(int m) {
     for (const auto& row : kModes) {
@@ -29,15 +33,8 @@ const ModeRow* find_mode(int m) {
     return nullptr;
 }
 
-// The text up to its first zero byte, never past the buffer even when the
-// gateway left no zero byte in it.
-std::size_t text_length(const char* text) {
-    const void* zero = std::memchr(text, 0, kTextSize);
-    return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : kTextSize;
-}
-
-void transfer(platform::File* f) {
-    const ModeRow* row = find_mode(mode);
+void run_mode(platform::File* f) {
+    const ModeRow* row = find_mode(state.mode);
     if (row == nullptr) return;  // the file stays created and empty
     const bool display = run.params.display != 0;
     if (display) echo(row->title);
@@ -45,13 +42,14 @@ void transfer(platform::File* f) {
     // memory either.
     char text[kTextSize];
     std::memset(text, 0, sizeof text);
-    const int rc = data_function<InimodemFn>()(mode, text);
+    const int rc = data_function<InimodemFn>()(state.mode, text);
     if (rc != 0) {
         log(rc);
         return;
     }
     if (row->reads) {
-        const std::size_t n = text_length(text);
+        // The text up to its first zero byte, never past the buffer.
+        const std::size_t n = text::length(text, sizeof text);
         platform::write_file(f, text, n);
         if (display) {
             std::fwrite(text, 1, n, stdout);
@@ -74,7 +72,7 @@ Reference describe_family() {
         if (!title.empty() && title.back() == '\n') title.pop_back();
         titles += (titles.empty() ? "" : "; ") + std::to_string(row.mode) + ": \"" + title + "\"";
     }
-    r.arguments = {{1, "mode: " + modes + "; another mode calls nothing", std::to_string(mode)},
+    r.arguments = {{1, "mode: " + modes + "; another mode calls nothing", std::to_string(state.mode)},
                    d::file_argument(2)};
     r.call = d::call("mode, text") + " once; text is a buffer of " + std::to_string(kTextSize) +
              " bytes, zero-filled";
@@ -93,25 +91,24 @@ Reference describe_family() {
 
 }  // namespace
 
-void modem_defaults() {
+void Modem::defaults(const ModemMember&) {
     set_describer(describe_family);
-    earlier_gateway_defaults(run.params);
-    mode = 1;
+    state.mode = 1;
     default_file_name(".ASC");
 }
 
-void modem_arguments(int argc, char** argv) {
-    if (const char* a = argument(argc, argv, 1)) mode = read_number(a);
+void Modem::arguments(const ModemMember&, int argc, char** argv) {
+    if (const char* a = argument(argc, argv, 1)) state.mode = read_number(a);
     read_file_name(argument(argc, argv, 2));
 }
 
-void modem_transfer() {
+void Modem::transfer(const ModemMember&) {
     // Created for every mode, replacing any file of that name. A file that
     // cannot be created (or a name too long for its field) is logged (48) and
     // the gateway is not called.
     platform::File* f = open_data_file("wt");
     if (f == nullptr) return;
-    transfer(f);
+    run_mode(f);
     // Closed when the transfer is over: a failed close (a full disk) is
     // logged (47), so that a lost text is never taken for a success.
     close_data_file(f);

@@ -3,7 +3,7 @@
 // file and may show it, the sending modes only report progress.
 #pragma once
 
-#include "qk/frame.h"
+#include "declare.h"
 
 namespace qk::modem {
 
@@ -13,10 +13,24 @@ struct ModeRow {
     bool reads;         // the gateway returns a text to store
 };
 
-// Mode 1 and "QKINIMODEM.ASC"; the gateway parameters of the earlier frame.
-void modem_defaults();
-// 1 mode, 2 data file name.
-void modem_arguments(int argc, char** argv);
-void modem_transfer();
+struct ModemMember {
+    // The head of every declaration (tools/declare.h).
+    const char* name = nullptr;
+    const char* data_function = nullptr;
+    int row = 0;
+    Frame frame = Frame::Current;
+};
+
+struct Modem {
+    using Member = ModemMember;
+    // Mode 1 and the tool's name plus ".ASC".
+    static void defaults(const Member& m);
+    // 1 mode, 2 data file name.
+    static void arguments(const Member& m, int argc, char** argv);
+    static void transfer(const Member& m);
+};
 
 }  // namespace qk::modem
+
+// QK_MODEM_TOOL(NAME, "function", .row = N, ModemMember fields...)
+#define QK_MODEM_TOOL(NAME, FUNCTION, ...) QK_DECLARE_TOOL(qk::modem::Modem, NAME, FUNCTION, __VA_ARGS__)

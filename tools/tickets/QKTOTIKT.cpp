@@ -3,11 +3,4 @@
 // connection even when it could not be opened.
 #include "tickets/tickets.h"
 
-const qk::ToolInfo qk::qk_tool{.name = "QKTOTIKT", .data_function = "totikt",
-                               .counts_ticket_lines = true,
-                               .open_failure = qk::OpenFailure::LogThenClose};
-static const qk::tickets::TicketMember member{.line_length = 151};
-
-void qk::set_defaults() { qk::tickets::ticket_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { qk::tickets::ticket_arguments(argc, argv); }
-void qk::run_transfer() { qk::tickets::ticket_transfer(member); }
+QK_TICKET_TOOL(QKTOTIKT, "totikt", .row = 2, .open_failure = qk::OpenFailure::LogThenClose, .line_length = 151)

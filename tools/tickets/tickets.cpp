@@ -15,7 +15,12 @@ using TicketFn = int(QK_STDCALL*)(int type, int number, int index, int index_aga
 
 constexpr std::size_t kLineBuffer = 4096;
 
-int ticket_mode = 0;
+// The family's run state.
+struct TicketState {
+    const TicketMember* member = nullptr;  // the member run, and described
+    int mode = 0;                          // ticket mode of the command line
+};
+TicketState state;
 
 struct Reader {
     const TicketMember& member;
@@ -43,9 +48,7 @@ struct Reader {
         const int rc = call(index, 0);
         if (run.params.display != 0) {
             // The text up to its zero byte, never past the buffer.
-            const void* zero = std::memchr(line, 0, sizeof line);
-            const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - line)
-                                       : sizeof line;
+            const std::size_t n = text::length(line, sizeof line);
             std::fwrite(line, 1, n, stdout);
         }
         if (rc != 0) {
@@ -112,8 +115,6 @@ struct Reader {
     }
 };
 
-const TicketMember* described = nullptr;
-
 Reference describe_member() {
     namespace d = qk::describe;
     Reference r;
@@ -121,14 +122,14 @@ Reference describe_member() {
                 "ready and adds them to a data file, in one of four ticket modes.";
     r.arguments = {d::type_argument(), d::number_argument(), d::first_argument(), d::last_argument(),
                    d::file_argument(5),
-                   {6, "mode: ticket mode 0 to 3 (another mode reads nothing)", std::to_string(ticket_mode)}};
+                   {6, "mode: ticket mode 0 to 3 (another mode reads nothing)", std::to_string(state.mode)}};
     r.call = "`NLinVolcToRead(type, number, &count)` for the count of waiting lines, then " +
              d::call("type, number, i, i, line, 0") + " per line; " + d::call("type, number, 0, 0, line, 1") +
              " is the closing call. Mode 0 and 3: lines first to last that lie below the count. Mode 1: passes of "
              "the lines base to base + count - 1 (base 0, then the end of the previous pass), asking the count "
              "again after each pass, while it is above the base; then the closing call (also after Escape). Mode 2: the closing call alone, when lines wait";
     r.data_file = d::file_name() + " added to, text mode (\"a\", every LF byte stored as CR LF): each line as "
-                  "exactly " + std::to_string(described->line_length) + " bytes of the line buffer (zero bytes "
+                  "exactly " + std::to_string(state.member->line_length) + " bytes of the line buffer (zero bytes "
                   "included), then a line end";
     r.console = "each line's text up to its first zero byte, also after a failed call";
     r.escape = "checked before every line: 27 is logged and no further line is read";
@@ -140,30 +141,26 @@ Reference describe_member() {
 
 }  // namespace
 
-void ticket_defaults(const TicketMember& m) {
-    described = &m;
+void Tickets::defaults(const TicketMember& m) {
+    state.member = &m;
     set_describer(describe_member);
-    ticket_defaults();
-}
-
-void ticket_defaults() {
     qk::range_defaults(0);
-    ticket_mode = 0;
+    state.mode = 0;
 }
 
-void ticket_arguments(int argc, char** argv) {
+void Tickets::arguments(const TicketMember&, int argc, char** argv) {
     read_destination(argc, argv);
     if (const char* a = argument(argc, argv, 3)) run.first_index = read_number(a);
     if (const char* a = argument(argc, argv, 4)) run.last_index = read_number(a);
     read_file_name(argument(argc, argv, 5));
-    if (const char* a = argument(argc, argv, 6)) ticket_mode = read_number(a);
+    if (const char* a = argument(argc, argv, 6)) state.mode = read_number(a);
 }
 
-void ticket_transfer(const TicketMember& m) {
+void Tickets::transfer(const TicketMember& m) {
     platform::File* f = open_data_file("a");
     if (f == nullptr) return;
     Reader r{m, f};
-    switch (ticket_mode) {
+    switch (state.mode) {
         case 0: case 3: r.read_range(); break;
         case 1: r.read_passes(); break;
         case 2: r.close_only(); break;

@@ -5,19 +5,31 @@
 
 #include <cstddef>
 
-#include "qk/frame.h"
+#include "declare.h"
 
 namespace qk::tickets {
 
 struct TicketMember {
+    // The head of every declaration (tools/declare.h).
+    const char* name = nullptr;
+    const char* data_function = nullptr;
+    int row = 0;
+    Frame frame = Frame::Current;
+    OpenFailure open_failure = OpenFailure::LogSkipClose;  // after a failed opensocket
     std::size_t line_length = 112;  // bytes of the line buffer stored per line
 };
 
-void ticket_defaults();
-// The same, for the member whose reference entry is asked for.
-void ticket_defaults(const TicketMember& m);
-// 1 type, 2 number, 3 first, 4 last, 5 data file name, 6 ticket mode.
-void ticket_arguments(int argc, char** argv);
-void ticket_transfer(const TicketMember& m);
+struct Tickets {
+    using Member = TicketMember;
+    // Every member also binds NLinVolcToRead, for the count of waiting lines.
+    static constexpr bool kCountsTicketLines = true;
+    static void defaults(const Member& m);
+    // 1 type, 2 number, 3 first, 4 last, 5 data file name, 6 ticket mode.
+    static void arguments(const Member& m, int argc, char** argv);
+    static void transfer(const Member& m);
+};
 
 }  // namespace qk::tickets
+
+// QK_TICKET_TOOL(NAME, "function", .row = N, TicketMember fields...)
+#define QK_TICKET_TOOL(NAME, FUNCTION, ...) QK_DECLARE_TOOL(qk::tickets::Tickets, NAME, FUNCTION, __VA_ARGS__)

@@ -3,11 +3,5 @@
 // all the same.
 #include "transfer/file_transfer.h"
 
-const qk::ToolInfo qk::qk_tool{.name = "QKFORMR", .data_function = "formr",
-                               .timeout_mode = qk::TimeoutMode::DisplayIsOne,
-                               .open_failure = qk::OpenFailure::LogThenClose};
-static const qk::transfer::FileMember member{.extension = ".BMP"};
-
-void qk::set_defaults() { qk::transfer::file_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { qk::transfer::file_arguments(member, argc, argv); }
-void qk::run_transfer() { qk::transfer::file_transfer(member); }
+QK_FILE_TOOL(QKFORMR, "formr", .row = 2, .timeout_mode = qk::TimeoutMode::DisplayIsOne,
+             .open_failure = qk::OpenFailure::LogThenClose, .extension = ".BMP")

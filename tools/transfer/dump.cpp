@@ -14,8 +14,12 @@ using DumpFn = int(QK_STDCALL*)(int type, int number, int address, int count, un
 
 constexpr int kBlock = 16;
 
-std::uint32_t start_address = 0;
-std::uint32_t end_address = 0;
+// The family's run state: the range of the command line.
+struct DumpState {
+    std::uint32_t start_address = 0;
+    std::uint32_t end_address = 0;
+};
+DumpState state;
 
 int read_block(std::uint32_t address, unsigned char* block) {
     // The address travels as the 32-bit pattern, also above 0x7fffffff.
@@ -49,7 +53,7 @@ void read_range(platform::File* f, const DumpPlan& plan) {
     const bool display = run.params.display != 0;
     for (std::uint64_t i = 0; i < plan.blocks; ++i) {
         std::memset(block, 0, sizeof block);
-        const std::uint32_t address = block_address(start_address, i);
+        const std::uint32_t address = block_address(state.start_address, i);
         if (const int rc = read_block(address, block); rc != 0) {
             // The blocks before stay in the file; the rest is not read.
             log(rc);
@@ -60,7 +64,7 @@ void read_range(platform::File* f, const DumpPlan& plan) {
     }
     // The rest: one more 16-byte read, made also when no byte of it is kept.
     // The buffer keeps what the last block left in it.
-    if (const int rc = read_block(block_address(start_address, plan.blocks), block); rc != 0) {
+    if (const int rc = read_block(block_address(state.start_address, plan.blocks), block); rc != 0) {
         log(rc);
         return;
     }
@@ -71,8 +75,8 @@ void read_range(platform::File* f, const DumpPlan& plan) {
 Reference describe_family() {
     namespace d = qk::describe;
     char start[16], end[16];
-    std::snprintf(start, sizeof start, "%X", static_cast<unsigned>(start_address));
-    std::snprintf(end, sizeof end, "%X", static_cast<unsigned>(end_address));
+    std::snprintf(start, sizeof start, "%X", static_cast<unsigned>(state.start_address));
+    std::snprintf(end, sizeof end, "%X", static_cast<unsigned>(state.end_address));
     Reference r;
     r.summary = "Copies a range of a scale's memory (" + d::code(qk_tool.data_function) +
                 ", 16 bytes a call) into a file of raw bytes.";
@@ -92,28 +96,25 @@ Reference describe_family() {
 
 }  // namespace
 
-void dump_defaults() {
+void Dump::defaults(const DumpMember&) {
     set_describer(describe_family);
-    run.dest_type = 'S';
-    run.dest_number = 0;
-    start_address = 0;
-    end_address = 0;
-    default_file_name(".BIN");
+    destination_defaults(".BIN");
+    state = DumpState{};
 }
 
-void dump_arguments(int argc, char** argv) {
+void Dump::arguments(const DumpMember&, int argc, char** argv) {
     read_destination(argc, argv);
-    if (const char* a = argument(argc, argv, 3)) start_address = read_hex_address(a);
-    if (const char* a = argument(argc, argv, 4)) end_address = read_hex_address(a);
+    if (const char* a = argument(argc, argv, 3)) state.start_address = read_hex_address(a);
+    if (const char* a = argument(argc, argv, 4)) state.end_address = read_hex_address(a);
     read_file_name(argument(argc, argv, 5));
 }
 
-void dump_transfer() {
+void Dump::transfer(const DumpMember&) {
     platform::File* f = open_data_file("wb");
     if (f == nullptr) return;
     // An end below the start asks for no byte: the file is left empty and
     // the scale is not asked at all.
-    const DumpPlan plan = plan_dump(start_address, end_address);
+    const DumpPlan plan = plan_dump(state.start_address, state.end_address);
     if (!plan.empty) read_range(f, plan);
     close_data_file(f);
     std::fflush(stdout);

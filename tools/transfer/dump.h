@@ -3,14 +3,30 @@
 // lines when DISPLAY is set.
 #pragma once
 
-#include "qk/frame.h"
+#include "declare.h"
 
 namespace qk::transfer {
 
-void dump_defaults();
-// 1 type, 2 number, 3 start address, 4 end address (hexadecimal), 5 data file
-// name.
-void dump_arguments(int argc, char** argv);
-void dump_transfer();
+struct DumpMember {
+    // The head of every declaration (tools/declare.h).
+    const char* name = nullptr;
+    const char* data_function = nullptr;
+    int row = 0;
+    Frame frame = Frame::Current;
+    SocketCount socket_count = SocketCount::Twelve;        // opensocket's count
+    OpenFailure open_failure = OpenFailure::LogSkipClose;  // after a failed opensocket
+};
+
+struct Dump {
+    using Member = DumpMember;
+    static void defaults(const Member& m);
+    // 1 type, 2 number, 3 start address, 4 end address (hexadecimal), 5 data
+    // file name.
+    static void arguments(const Member& m, int argc, char** argv);
+    static void transfer(const Member& m);
+};
 
 }  // namespace qk::transfer
+
+// QK_DUMP_TOOL(NAME, "function", .row = N, DumpMember fields...)
+#define QK_DUMP_TOOL(NAME, FUNCTION, ...) QK_DECLARE_TOOL(qk::transfer::Dump, NAME, FUNCTION, __VA_ARGS__)

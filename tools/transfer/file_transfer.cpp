@@ -8,13 +8,16 @@ namespace {
 using NameFn = int(QK_STDCALL*)(int, int, const char*);
 using LabelFn = int(QK_STDCALL*)(int, int, int, const char*);
 
-int label_number = 0;
-
-const FileMember* described = nullptr;
+// The family's run state.
+struct FileState {
+    const FileMember* member = nullptr;  // the member run, and described
+    int label_number = 0;                // label tools: the label of the command line
+};
+FileState state;
 
 Reference describe_member() {
     namespace d = qk::describe;
-    const FileMember& m = *described;
+    const FileMember& m = *state.member;
     Reference r;
     const bool from_scale = std::string(qk_tool.data_function).back() == 'r';
     const std::string object = m.has_label ? "a label" : std::string(qk_tool.data_function).rfind("form", 0) == 0
@@ -26,7 +29,7 @@ Reference describe_member() {
                                  d::code(qk_tool.data_function) + "); the gateway library reads the file.";
     r.arguments = {d::type_argument(), d::number_argument()};
     if (m.has_label) {
-        r.arguments.push_back({3, "label: label number", std::to_string(label_number)});
+        r.arguments.push_back({3, "label: label number", std::to_string(state.label_number)});
         r.arguments.push_back(d::file_argument(4));
         r.call = d::call("type, number, label, file name");
     } else {
@@ -47,26 +50,23 @@ Reference describe_member() {
 
 }  // namespace
 
-void file_defaults(const FileMember& m) {
-    described = &m;
+void FileTransfer::defaults(const FileMember& m) {
+    state = FileState{.member = &m, .label_number = m.label_default};
     set_describer(describe_member);
-    run.dest_type = 'S';
-    run.dest_number = 0;
-    label_number = m.label_default;
-    default_file_name(m.extension);
+    destination_defaults(m.extension);
 }
 
-void file_arguments(const FileMember& m, int argc, char** argv) {
+void FileTransfer::arguments(const FileMember& m, int argc, char** argv) {
     read_destination(argc, argv);
     int name_position = 3;
     if (m.has_label) {
-        if (const char* a = argument(argc, argv, 3)) label_number = read_number(a);
+        if (const char* a = argument(argc, argv, 3)) state.label_number = read_number(a);
         name_position = 4;
     }
     read_file_name(argument(argc, argv, name_position));
 }
 
-void file_transfer(const FileMember& m) {
+void FileTransfer::transfer(const FileMember& m) {
     // A name too long for the field never reaches the gateway: handing it a
     // cut name would read or overwrite some other file.
     if (run.file_name_refused) {
@@ -74,7 +74,7 @@ void file_transfer(const FileMember& m) {
         return;
     }
     const int rc = m.has_label
-        ? data_function<LabelFn>()(run.dest_type, run.dest_number, label_number, run.file_name)
+        ? data_function<LabelFn>()(run.dest_type, run.dest_number, state.label_number, run.file_name)
         : data_function<NameFn>()(run.dest_type, run.dest_number, run.file_name);
     if (rc != 0) {
         log(rc);

@@ -2,11 +2,4 @@
 // character dropped before the check.
 #include "upload/record_file.h"
 
-using namespace qk::upload;
-
-const qk::ToolInfo qk::qk_tool{.name = "QKCBW", .data_function = "cbw"};
-static const RecordFileMember member{.compact = true};
-
-void qk::set_defaults() { record_file_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { upload_arguments(argc, argv); }
-void qk::run_transfer() { record_file_transfer(member); }
+QK_RECORD_FILE_TOOL(QKCBW, "cbw", .row = 3, .compact = true)

@@ -2,11 +2,4 @@
 // is never sent.
 #include "upload/record_file.h"
 
-using namespace qk::upload;
-
-const qk::ToolInfo qk::qk_tool{.name = "QKFAMFILTW", .data_function = "famfiltw"};
-static const RecordFileMember member{.no_index = 39};
-
-void qk::set_defaults() { record_file_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { upload_arguments(argc, argv); }
-void qk::run_transfer() { record_file_transfer(member); }
+QK_RECORD_FILE_TOOL(QKFAMFILTW, "famfiltw", .row = 6, .no_index = 39)

@@ -2,11 +2,4 @@
 // sent.
 #include "upload/record_file.h"
 
-using namespace qk::upload;
-
-const qk::ToolInfo qk::qk_tool{.name = "QKPLDW", .data_function = "pldw"};
-static const RecordFileMember member{.no_index = 1000};
-
-void qk::set_defaults() { record_file_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { upload_arguments(argc, argv); }
-void qk::run_transfer() { record_file_transfer(member); }
+QK_RECORD_FILE_TOOL(QKPLDW, "pldw", .row = 13, .no_index = 1000)

@@ -1,11 +1,4 @@
 // QKSLAW: bobw records first..last (default 0..4) from QKSLAW.ASC; bobw table 2.
 #include "upload/record_file.h"
 
-using namespace qk::upload;
-
-const qk::ToolInfo qk::qk_tool{.name = "QKSLAW", .data_function = "bobw"};
-static const RecordFileMember member{.call = Call::SixSelector, .selector = 2};
-
-void qk::set_defaults() { record_file_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { upload_arguments(argc, argv); }
-void qk::run_transfer() { record_file_transfer(member); }
+QK_RECORD_FILE_TOOL(QKSLAW, "bobw", .row = 15, .call = qk::upload::Call::SixSelector, .selector = 2)

@@ -2,11 +2,4 @@
 // read to its end.
 #include "upload/record_file.h"
 
-using namespace qk::upload;
-
-const qk::ToolInfo qk::qk_tool{.name = "QKTOTVNXW", .data_function = "totvnxw"};
-static const RecordFileMember member{.loop = Loop::ReadToEnd};
-
-void qk::set_defaults() { record_file_defaults(member); }
-void qk::parse_arguments(int argc, char** argv) { upload_arguments(argc, argv); }
-void qk::run_transfer() { record_file_transfer(member); }
+QK_RECORD_FILE_TOOL(QKTOTVNXW, "totvnxw", .row = 19, .loop = qk::upload::Loop::ReadToEnd)

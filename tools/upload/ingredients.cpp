@@ -5,6 +5,7 @@
 #include "qk/frame.h"
 #include "describe/common.h"
 #include "upload/lines.h"
+#include "upload/record_file.h"
 
 namespace qk::upload {
 namespace {
@@ -13,7 +14,11 @@ using PliwFn = int(QK_STDCALL*)(int, int, int, int, char*);
 
 constexpr int kNoIndex = -1;
 
-unsigned char record[kIngredientBuffer];
+// The family's run state.
+struct IngredientState {
+    unsigned char record[kIngredientBuffer];  // the record in hand
+};
+IngredientState state;
 
 Reference describe_family() {
     namespace d = qk::describe;
@@ -39,17 +44,19 @@ Reference describe_family() {
 
 }  // namespace
 
-void ingredient_defaults() {
+void Ingredients::defaults(const IngredientMember&) {
     set_describer(describe_family);
     qk::range_defaults(4);
 }
 
-void ingredient_transfer() {
+void Ingredients::arguments(const IngredientMember&, int argc, char** argv) { upload_arguments(argc, argv); }
+
+void Ingredients::transfer(const IngredientMember&) {
     platform::File* f = open_data_file("rb");
     if (f == nullptr) return;
 
     const Target target{run.dest_type, run.dest_number, run.first_index, run.last_index, kNoIndex};
-    CheckState state{kNoIndex};
+    CheckState check{kNoIndex};
     const std::size_t limit = ingredient_limit(run.params.ingredients);
     auto next = [f] {
         const int b = platform::read_byte(f);
@@ -60,14 +67,14 @@ void ingredient_transfer() {
     unsigned progress = 0;  // accepted records, shown after first record index
 
     for (;;) {
-        const RecordEnd end = reader.read(next, record, limit);
+        const RecordEnd end = reader.read(next, state.record, limit);
         const bool complete = end == RecordEnd::Complete || end == RecordEnd::CompleteAtEnd;
         // Records outside the range are passed over; the file is always read
         // to its end.
-        if (complete && check_line(record, sizeof record, target, state) == 0 &&
-            state.current_index != kNoIndex) {
+        if (complete && check_line(state.record, sizeof state.record, target, check) == 0 &&
+            check.current_index != kNoIndex) {
             const int rc = data_function<PliwFn>()(run.dest_type, run.dest_number, run.first_index,
-                                                   run.last_index, reinterpret_cast<char*>(record));
+                                                   run.last_index, reinterpret_cast<char*>(state.record));
             if (rc != 0) {
                 log(rc);
                 break;

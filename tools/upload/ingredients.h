@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "declare.h"
+
 namespace qk::upload {
 
 constexpr std::size_t kIngredientBuffer = 4110;
@@ -68,7 +70,25 @@ private:
     std::size_t stored_ = 0;  // bytes of the buffer the last record filled
 };
 
-void ingredient_defaults();
-void ingredient_transfer();
+struct IngredientMember {
+    // The head of every declaration (tools/declare.h).
+    const char* name = nullptr;
+    const char* data_function = nullptr;
+    int row = 0;
+    Frame frame = Frame::Current;
+    SocketCount socket_count = SocketCount::Twelve;  // opensocket's count
+};
+
+struct Ingredients {
+    using Member = IngredientMember;
+    static void defaults(const Member& m);
+    // 1 type, 2 number, 3 first, 4 last, 5 data file name.
+    static void arguments(const Member&, int argc, char** argv);
+    static void transfer(const Member& m);
+};
 
 }  // namespace qk::upload
+
+// QK_INGREDIENT_TOOL(NAME, "function", .row = N, IngredientMember fields...)
+#define QK_INGREDIENT_TOOL(NAME, FUNCTION, ...) \
+    QK_DECLARE_TOOL(qk::upload::Ingredients, NAME, FUNCTION, __VA_ARGS__)

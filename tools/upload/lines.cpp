@@ -1,7 +1,8 @@
 #include "upload/lines.h"
 
-#include <climits>
 #include <cstring>
+
+#include "qk/text.h"
 
 namespace qk::upload {
 namespace {
@@ -10,26 +11,12 @@ unsigned char at(const unsigned char* buf, std::size_t size, std::size_t pos) {
     return pos < size ? buf[pos] : 0;
 }
 
-bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 int header_number(const unsigned char* buf, std::size_t size, std::size_t pos) {
     if (pos >= size) return 0;
-    const unsigned char* p = buf + pos;
-    const unsigned char* const end = buf + size;
-    while (p != end && is_space(*p)) ++p;
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    long long value = 0;
-    for (; p != end && is_digit(*p); ++p) {
-        if (value <= INT_MAX) value = value * 10 + (*p - '0');
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+    const char* const text = reinterpret_cast<const char*>(buf);
+    return text::read_number(text + pos, text + size);
 }
 
 int check_line(const unsigned char* buf, std::size_t size, const Target& target, CheckState& state) {

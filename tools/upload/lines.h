@@ -30,9 +30,8 @@ struct CheckState {
     bool range_end = false;  // a line of the destination lay above the last index
 };
 
-// atoi-style number read from buf[pos]: white space skipped, an optional
-// sign, digits up to the first other byte; no digits give 0. Stops at the end
-// of the buffer; held at the 32-bit limits.
+// The number at buf[pos], read atoi-style like every number of the suite
+// (qk/text.h), never past the end of the buffer.
 int header_number(const unsigned char* buf, std::size_t size, std::size_t pos);
 
 // Checks one line: 37 or 38 for a line of another destination (state

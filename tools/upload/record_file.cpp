@@ -23,14 +23,16 @@ int send(const RecordFileMember& m, int index, char* line) {
     return data_function<FiveFn>()(run.dest_type, run.dest_number, index, index, line);
 }
 
-// Second buffer of the compacted line.
-unsigned char compacted[kRecordSize];
-
-const RecordFileMember* described = nullptr;
+// The family's run state.
+struct RecordFileState {
+    const RecordFileMember* member = nullptr;  // the member run, and described
+    unsigned char compacted[kRecordSize];      // second buffer of the compacted line
+};
+RecordFileState state;
 
 Reference describe_member() {
     namespace d = qk::describe;
-    const RecordFileMember& m = *described;
+    const RecordFileMember& m = *state.member;
     Reference r;
     r.summary = "Uploads the records (" + d::code(qk_tool.data_function) + ") of a data file that are addressed "
                 "to the destination and lie in the record range, one line per record.";
@@ -61,8 +63,8 @@ Reference describe_member() {
 
 }  // namespace
 
-void record_file_defaults(const RecordFileMember& m) {
-    described = &m;
+void RecordFile::defaults(const RecordFileMember& m) {
+    state.member = &m;
     set_describer(describe_member);
     qk::range_defaults(m.last_index);
 }
@@ -74,12 +76,12 @@ void upload_arguments(int argc, char** argv) {
     read_file_name(argument(argc, argv, 5));
 }
 
-void record_file_transfer(const RecordFileMember& m) {
+void RecordFile::transfer(const RecordFileMember& m) {
     platform::File* f = open_data_file(m.open_mode);
     if (f == nullptr) return;
 
     const Target target{run.dest_type, run.dest_number, run.first_index, run.last_index, m.no_index};
-    CheckState state{m.no_index};
+    CheckState check{m.no_index};
     char* const buf = reinterpret_cast<char*>(run.record);
     // Each line is read into a buffer that is zero beyond it, as if the whole
     // buffer had been cleared before the read: only the bytes the previous
@@ -94,25 +96,25 @@ void record_file_transfer(const RecordFileMember& m) {
         // it cut short is not sent. A last line without a line end is sent
         // like any other.
         if (used == 0 || platform::read_failed(f)) break;
-        if (state.range_end && m.loop != Loop::ReadToEnd) break;
+        if (check.range_end && m.loop != Loop::ReadToEnd) break;
         if (escape_pressed()) {
             log(kUserCancel);
             break;
         }
         unsigned char* line = run.record;
         if (m.compact) {
-            std::memset(compacted, 0, compacted_used);
-            compacted_used = compact_line(run.record, kRecordSize, compacted, sizeof compacted);
-            line = compacted;
+            std::memset(state.compacted, 0, compacted_used);
+            compacted_used = compact_line(run.record, kRecordSize, state.compacted, sizeof state.compacted);
+            line = state.compacted;
         }
-        const int result = check_line(line, kRecordSize, target, state);
-        if (result != 0 || state.current_index == m.no_index) continue;
-        if (state.range_end && m.loop == Loop::ReadToEnd) continue;
+        const int result = check_line(line, kRecordSize, target, check);
+        if (result != 0 || check.current_index == m.no_index) continue;
+        if (check.range_end && m.loop == Loop::ReadToEnd) continue;
 
         char* const text = reinterpret_cast<char*>(line);
         const bool display = run.params.display != 0;
         if (display && m.loop != Loop::EchoAfterSend) echo(text);
-        if (const int rc = send(m, state.current_index, text); rc != 0) {
+        if (const int rc = send(m, check.current_index, text); rc != 0) {
             log(rc);
             break;
         }

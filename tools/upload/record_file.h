@@ -1,9 +1,9 @@
 // Record file upload: the lines of a data file that are addressed to the
 // destination and record range of the command line, one data call per line.
-// Each member tool is one RecordFileMember.
+// Each member tool is one RecordFileMember, declared with QK_RECORD_FILE_TOOL.
 #pragma once
 
-#include "qk/frame.h"
+#include "declare.h"
 
 namespace qk::upload {
 
@@ -20,6 +20,11 @@ enum class Loop {
 };
 
 struct RecordFileMember {
+    // The head of every declaration (tools/declare.h).
+    const char* name = nullptr;
+    const char* data_function = nullptr;
+    int row = 0;
+    Frame frame = Frame::Current;
     Call call = Call::Five;
     int selector = 0;          // last argument of the six-argument form
     int last_index = 4;        // default last record index
@@ -29,9 +34,19 @@ struct RecordFileMember {
     bool compact = false;      // blanks after the eighth character dropped
 };
 
-void record_file_defaults(const RecordFileMember& m);
-// 1 type, 2 number, 3 first, 4 last, 5 data file name.
+// 1 type, 2 number, 3 first, 4 last, 5 data file name: the arguments of
+// every upload tool.
 void upload_arguments(int argc, char** argv);
-void record_file_transfer(const RecordFileMember& m);
+
+struct RecordFile {
+    using Member = RecordFileMember;
+    static void defaults(const Member& m);
+    static void arguments(const Member&, int argc, char** argv) { upload_arguments(argc, argv); }
+    static void transfer(const Member& m);
+};
 
 }  // namespace qk::upload
+
+// QK_RECORD_FILE_TOOL(NAME, "function", .row = N, RecordFileMember fields...)
+#define QK_RECORD_FILE_TOOL(NAME, FUNCTION, ...) \
+    QK_DECLARE_TOOL(qk::upload::RecordFile, NAME, FUNCTION, __VA_ARGS__)

@@ -1,7 +1,8 @@
 // The tool frame: error log, gateway parameter file, gateway library binding
 // and the run sequence that owns main(). A tool supplies a ToolInfo named
-// qk_tool and the three hooks set_defaults, parse_arguments and run_transfer;
-// everything else is here, once.
+// qk_tool and the three hooks set_defaults, parse_arguments and run_transfer
+// (a family's declaration macro writes all four from one line, see
+// tools/declare.h); everything else is here, once.
 #pragma once
 
 #include <cstddef>
@@ -10,15 +11,20 @@
 #include <vector>
 
 #include "qk/platform.h"
-
-// Frame revisions: the frame is built once as it is now (qk_frame) and twice
-// in its earlier revision, with QK_FRAME_EARLIER set to one of these
-// (qk_frame_modem, qk_frame_pass): the error log and, for the password tool,
-// the parameter reader differ; the run sequence follows the ToolInfo flags.
-#define QK_FRAME_MODEM 1
-#define QK_FRAME_PASS 2
+#include "qk/text.h"
 
 namespace qk {
+
+// The revision of the frame a tool is built on: the frame as it is now, or
+// one of the two earlier revisions, each with its own error log and run
+// sequence (and, for the password tool, its own parameter reader). Each is a
+// library of its own (frame/CMakeLists.txt); a tool's declaration names its
+// revision and the build links that library.
+enum class Frame {
+    Current,       // qk_frame
+    EarlierModem,  // qk_frame_earlier_modem
+    EarlierPass,   // qk_frame_earlier_pass
+};
 
 // ---- Error codes raised by the tools themselves (the gateway's share the
 // same numbering) -------------------------------------------------------------
@@ -89,12 +95,9 @@ struct ToolInfo {
     // Checked after the arguments are read; false ends the process there and
     // then: no connection, no tear-down, no log line.
     bool (*arguments_acceptable)() = nullptr;
-
-    // Tools on the earlier frame revision.
-    bool binds_data_function_only = false;  // resolves its data function alone
-    bool opens_connection = true;   // tracing, settimeouts, opensocket, closesockets
-    int parameter_failure_code = 0;  // logged for any parameter file failure; 0: the reader's own code
-    bool logs_final_code = true;     // the closing call of the log with code 0
+    // What differs on the earlier revisions (the log, the binding, the
+    // connection, the closing log call) comes with the revision's library.
+    Frame frame = Frame::Current;
 };
 
 // ---- Run state: one per process, shared by the frame and the tool's hooks --------
@@ -162,11 +165,6 @@ int read_gateway_parameters(GatewayParams& params);
 // the fields are read). Returns 0, 44 or 50 to 53.
 int parse_gateway_parameters(const char* data, std::size_t size, GatewayParams& params,
                              AddIPRelTableEntryFn add_entry);
-// Defaults step of the tools on the earlier revision: IP_DESTI 192.168.2.2,
-// ports 2003, REINTENTS 3, TIMEOUT 2000, DISPLAY 0, DEBUG 0. The password
-// tool's reader keeps them for every key absent from the file; the current
-// reader replaces them all.
-void earlier_gateway_defaults(GatewayParams& params);
 void load_gateway_library();
 bool bind_gateway_functions();
 
@@ -174,10 +172,8 @@ bool bind_gateway_functions();
 int run_tool(int argc, char** argv);
 
 // ---- Command-line conventions --------------------------------------------------------
-// atoi-style: leading white space, optional sign, digits up to the first
-// other character; no digits gives 0; beyond 32 bits the value is held at
-// the nearest 32-bit limit.
-int read_number(const char* text);
+// Numbers are read atoi-style (qk/text.h).
+using text::read_number;
 // First character of tTsS, upper-cased, becomes the destination type; else
 // the type stays.
 void read_dest_type(const char* text, int& dest_type);
@@ -193,6 +189,8 @@ inline const char* argument(int argc, char** argv, int pos) {
 }
 // Sets the default data file name to the tool name plus the extension.
 void default_file_name(const char* extension);
+// Section 0 as destination, the tool's name plus the extension as data file.
+void destination_defaults(const char* extension);
 // The defaults every range tool starts from: section 0, records 0 to
 // last_index, the tool's name plus extension as data file, a cleared record.
 void range_defaults(int last_index, const char* extension = ".ASC");

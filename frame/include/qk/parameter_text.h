@@ -46,6 +46,12 @@ int parse_parameter_text(const ParameterReader& reader, const char* data, std::s
 // ports 2003, REINTENTS 4, TIMEOUT 2, DISPLAY 1, DEBUG 0, INGREDIENTS 10.
 void initial_gateway_parameters(GatewayParams& params);
 
+// The defaults step of the tools on the earlier revision: IP_DESTI
+// 192.168.2.2, ports 2003, REINTENTS 3, TIMEOUT 2000, DISPLAY 0, DEBUG 0. The
+// password tool's reader keeps them for every key absent from the file; the
+// current reader, which the modem tool has, replaces them all.
+void earlier_gateway_defaults(GatewayParams& params);
+
 // Letters a to z become A to Z, up to the first zero byte.
 void upper_case_text(char* text);
 
