@@ -17,7 +17,7 @@ int kind = 1;
 
 bool kind_known() { return kind >= 1 && kind <= kKinds; }
 
-using CfgmrFn = int(QK_STDCALL*)(int, int, int, char*);
+using CfgmrFn = qk::gateway::ReadIndex;
 
 qk::Reference describe_block() {
     namespace d = qk::describe;
