@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "emulator/store.h"
+#include "qk/gateway.h"
 #include "emulator_support.h"
 
 #ifndef PORTALLIB_PATH
@@ -42,13 +43,12 @@ using Cmd3 = int(int, int, int);
 constexpr int S = 'S';
 constexpr int T = 'T';
 
-const std::vector<std::string> kEntryPoints = {
-    "setdebug", "settimeouts", "opensocket", "closesockets", "AddIPRelTableEntry", "NLinVolcToRead", "DumpMax",
-    "cor", "tlotr", "acplr", "lotr", "car", "famr", "acvnr", "ivar", "fimr", "cmdr", "mermr", "plir", "plr",
-    "bobr", "relr", "taramr", "lotfiltr", "volcador", "totvnr", "opvnr", "famfiltr", "totvnxr", "cfgmr",
-    "tlotw", "cbw", "volcadow", "opvnw", "ivaw", "vnw", "famw", "cow", "totvnw", "famfiltw", "lotw", "caw",
-    "pldw", "totvnxw", "mermw", "bobw", "taramw", "lotfiltw", "pliw", "logor", "formr", "logow", "labelr",
-    "labelw", "clrgt", "clrmerm", "clrcmd", "bloq", "label_er", "delplu", "pass", "totik", "totikt", "inimodem"};
+// Every entry point of the gateway's table.
+const std::vector<std::string> kEntryPoints = [] {
+    std::vector<std::string> names;
+    for (const qk::gateway::EntryPoint& e : qk::gateway::kEntryPoints) names.emplace_back(e.name);
+    return names;
+}();
 
 class Emulator : public ::testing::Test {
 protected:
