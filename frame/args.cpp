@@ -1,5 +1,4 @@
 // Command-line conventions and the helpers the transfer loops share.
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -7,22 +6,8 @@
 
 namespace qk {
 
-int read_number(const char* text) {
-    if (text == nullptr) return 0;
-    const char* c = text;
-    while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
-    bool negative = false;
-    if (*c == '+' || *c == '-') negative = *c++ == '-';
-    long long value = 0;
-    for (; *c >= '0' && *c <= '9'; ++c) {
-        // Held at the 32-bit limits: no overflow, whatever the digits.
-        if (value <= INT_MAX) value = value * 10 + (*c - '0');
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
+// The platform's reader: the emulator reads record headers with it too.
+int read_number(const char* text) { return platform::read_number(text); }
 
 void read_dest_type(const char* text, int& dest_type) {
     if (text == nullptr) return;
