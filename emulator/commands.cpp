@@ -35,8 +35,9 @@ int erase_label(const Entry& e, int type, int number, int label) {
 }
 
 int lock(const Entry& e, int type, int number) {
+    const std::string locked = "1";
     return state.change(type, number, Reach::Writing, {e.kind},
-                        [](int, const char*, Records& lock) { lock[0] = "1"; });
+                        [&](int, const char*, Records& lock) { lock[0] = locked; });
 }
 
 // Deleting an article that is not there is no error: the range tool would
