@@ -581,6 +581,41 @@ TEST_F(Faults, UntouchedAndFill) {
     EXPECT_EQ(stored(1, "lot").count(5), 0u);
 }
 
+// Every entry point that fills a buffer: fill:N stops at the size its row of
+// the table gives, the size of the buffer the tools hand it.
+TEST_F(Faults, FillStopsAtEachBufferOfTheTable) {
+    using qk::gateway::Shape;
+    std::string rules;
+    for (const qk::gateway::EntryPoint& e : qk::gateway::kEntryPoints)
+        if (e.buffer > 0) rules += std::string(e.name) + "=fill:100000;";
+    plan(rules.c_str());
+    int filled_entry_points = 0;
+    for (const qk::gateway::EntryPoint& e : qk::gateway::kEntryPoints) {
+        if (e.buffer == 0) continue;
+        SCOPED_TRACE(e.name);
+        std::vector<char> buf(e.buffer + 64, 'Q');
+        char* b = buf.data();
+        int rc = -99;
+        switch (e.shape) {
+        case Shape::ReadRange: rc = fn<Down5>(e.name)(T, 1, 0, 0, b); break;
+        case Shape::ReadRangeWith: rc = fn<Down6>(e.name)(T, 1, 0, 0, b, 0); break;
+        case Shape::ReadOne: rc = fn<int(int, int, char*)>(e.name)(T, 1, b); break;
+        case Shape::ReadIndex: rc = fn<Down4>(e.name)(T, 1, 0, b); break;
+        case Shape::Dump:
+            rc = fn<int(int, int, int, int, unsigned char*)>(e.name)(T, 1, 0, 16,
+                                                                     reinterpret_cast<unsigned char*>(b));
+            break;
+        case Shape::Modem: rc = fn<int(int, char*)>(e.name)(1, b); break;
+        default: ADD_FAILURE() << "a buffer in a shape without one"; continue;
+        }
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(std::string(b, e.buffer), std::string(e.buffer, 'X'));
+        EXPECT_EQ(std::string(b + e.buffer, 64), std::string(64, 'Q'));
+        ++filled_entry_points;
+    }
+    EXPECT_GT(filled_entry_points, 0);
+}
+
 TEST_F(Faults, FillFailLeavesBytesAndReturnsTheCode) {
     seed(1, "lot", 0, "real");
     plan("lotr#1=fillfail:10:8;lotr#2=fillfail:0:-1;mermr=fillfail:5000:3;famr=fillfail:4;cmdr=fillfail:x:8");
