@@ -49,8 +49,14 @@ extern Synthetic g_synthetic;
 // Writes the seven digits of the index (of its magnitude, when it is
 // negative; the lowest seven of a larger one) into the text.
 [[gnu::noinline]] void write_index_digits(char* digits, long long index);
+// PORTALLIB_ACCEPT_ALL: -1 not read yet, 0 off, 1 on ("1").
+extern int g_accept_all;
+[[gnu::noinline]] void read_accept_all();
 // PORTALLIB_ACCEPT_ALL=1 and the connection open.
-bool accept_all();
+[[gnu::always_inline]] inline bool accept_all() {
+    if (g_accept_all < 0) [[unlikely]] read_accept_all();
+    return g_accept_all == 1 && g_library.state.connected;
+}
 
 // True when the synthetic mode answered the call (result 0, buffer filled).
 [[gnu::always_inline]] inline bool synthetic_record(int type, int number, int index, char* buf, std::size_t cap) {
