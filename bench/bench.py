@@ -394,9 +394,12 @@ ratios are what the targets are about.
 ## What is run
 
 All tools come from the release preset (`cmake --preset release`, binaries in
-`build/release/bin`), each started with standard input `/dev/null`, output to
-`/dev/null`, `PORTALLIB_JOURNAL=0`, in a scratch folder with a one-entry
-`PARGAT.INI` (terminal 0, section 0, master).
+`build/release/bin`), copied into one folder with the emulator's benchmark
+variant (`variants/PortalLib_bench/libPortalLib.so`: the emulator plus the
+`PORTALLIB_ACCEPT_ALL` and `PORTALLIB_SYNTHETIC_RECORDS` answers, which the
+library the tools load does not have), each started with standard input
+`/dev/null`, output to `/dev/null`, `PORTALLIB_JOURNAL=0`, in a scratch folder
+with a one-entry `PARGAT.INI` (terminal 0, section 0, master).
 
 1. Start-up: `QKBLOQ` (the lock command) with `PORTALLIB_ACCEPT_ALL=1`, against
    `bench/minimal_run` (C: `dlopen` of `libPortalLib.so` from its own folder,
@@ -475,9 +478,21 @@ All tools come from the release preset (`cmake --preset release`, binaries in
         f.write(text)
 
 
+def bench_bin(bin_dir, library_dir, root):
+    """A folder with the programs timed here and, beside them, the emulator's
+    benchmark variant (the library the tools load has no synthetic records
+    and accepts no upload unseen); the tools load it from their own folder."""
+    d = folder(root, "bin", pargat=False)
+    for name in ("QKBLOQ", "QKLOTW", "QKLOTR", "minimal_run", "minimal_download"):
+        shutil.copy2(os.path.join(bin_dir, name), d)
+    shutil.copy2(os.path.join(library_dir, "libPortalLib.so"), d)
+    return d
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", required=True)
+    ap.add_argument("--library", required=True, help="folder of the benchmark variant of the emulator")
     ap.add_argument("--doc")
     ap.add_argument("--command", default="bench/run.sh")
     ap.add_argument("--runs", type=int, default=7)
@@ -493,6 +508,7 @@ def main():
     rep = Report()
     root = tempfile.mkdtemp(prefix="qk-bench-")
     try:
+        bin_dir = bench_bin(bin_dir, os.path.abspath(a.library), root)
         for step in (bench_startup, bench_upload, bench_download, bench_emulator_scaling, bench_network):
             print("running %s ..." % step.__name__[6:], file=sys.stderr, flush=True)
             step(bin_dir, root, a.runs, rep)

@@ -26,9 +26,11 @@ cd "$here"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake --preset release -B "$build" > /dev/null
 fi
-cmake --build "$build" -j "$jobs" --target QKBLOQ QKLOTW QKLOTR PortalLib minimal_run minimal_download > /dev/null
+cmake --build "$build" -j "$jobs" --target QKBLOQ QKLOTW QKLOTR PortalLib_bench minimal_run minimal_download \
+  > /dev/null
 
 command="bench/run.sh $*"
 [ -z "${BUILD_DIR:-}" ] || command="BUILD_DIR=${BUILD_DIR#"$here"/} $command"
-exec python3 "$here/bench/bench.py" --bin "$build/bin" --doc "$here/docs/performance.md" \
+exec python3 "$here/bench/bench.py" --bin "$build/bin" --library "$build/variants/PortalLib_bench" \
+  --doc "$here/docs/performance.md" \
   --command "$command" "$@"

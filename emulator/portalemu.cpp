@@ -2,7 +2,6 @@
 // and edits what the emulated scales hold, and prints the call journal, so
 // that a batch script can be tried before it meets real scales.
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,16 +88,6 @@ int failure(const std::string& message) {
     return 1;
 }
 
-bool parse_int(const std::string& text, int& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0 || v < -2147483648LL || v > 2147483647LL) return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 struct Options {
     std::optional<int> scale;
     std::optional<std::string> kind;
@@ -138,13 +127,13 @@ std::string parse_options(const std::vector<std::string>& args, const std::vecto
         int n = 0;
         if (a == "--scale") {
             if (v == "gateway") n = portallib::kGateway;
-            else if (!parse_int(v, n)) return "--scale needs a terminal number or 'gateway', not '" + v + "'";
+            else if (!portallib::parse_decimal(v, n)) return "--scale needs a terminal number or 'gateway', not '" + v + "'";
             o.scale = n;
         } else if (a == "--kind") {
             if (!portallib::valid_kind(v)) return "--kind needs 1 to 32 of a-z, 0-9 and _, not '" + v + "'";
             o.kind = v;
         } else if (a == "--index") {
-            if (!parse_int(v, n)) return "--index needs a decimal number, not '" + v + "'";
+            if (!portallib::parse_decimal(v, n)) return "--index needs a decimal number, not '" + v + "'";
             o.index = n;
         } else if (a == "--text") {
             o.text = v;

@@ -9,20 +9,7 @@
 #include <sstream>
 #include <system_error>
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <process.h>
-#include <windows.h>
-#define PORTALLIB_GETPID _getpid
-#else
-#include <unistd.h>
-#define PORTALLIB_GETPID getpid
-#endif
+#include "qk/platform.h"  // replace_file, process_id
 
 namespace fs = std::filesystem;
 
@@ -37,28 +24,6 @@ int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Decimal int32 with optional '-', nothing else.
-bool parse_index(std::string_view text, std::int32_t& out) {
-    if (text.empty()) return false;
-    bool negative = false;
-    std::size_t i = 0;
-    if (text[0] == '-') {
-        negative = true;
-        i = 1;
-    }
-    if (i == text.size()) return false;
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-        if (value > 2147483648LL) return false;
-    }
-    if (negative) value = -value;
-    if (value > 2147483647LL || value < -2147483648LL) return false;
-    out = static_cast<std::int32_t>(value);
-    return true;
 }
 
 std::string error_text(const fs::path& file, std::size_t line, const char* what) {
@@ -99,6 +64,27 @@ void escape_into(std::string_view bytes, std::string& out) {
 }
 
 }  // namespace
+
+bool parse_decimal(std::string_view text, std::int32_t& out) {
+    if (text.empty()) return false;
+    bool negative = false;
+    std::size_t i = 0;
+    if (text[0] == '-') {
+        negative = true;
+        i = 1;
+    }
+    if (i == text.size()) return false;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+        if (value > 2147483648LL) return false;
+    }
+    if (negative) value = -value;
+    if (value > 2147483647LL || value < -2147483648LL) return false;
+    out = static_cast<std::int32_t>(value);
+    return true;
+}
 
 std::string escape(std::string_view bytes) {
     std::string out;
@@ -173,7 +159,7 @@ Records read_store_file(const fs::path& file) {
         std::size_t blank = line.find(' ');
         std::string_view view(line);
         std::int32_t index = 0;
-        if (!parse_index(view.substr(0, blank), index))
+        if (!parse_decimal(view.substr(0, blank), index))
             throw StoreError(error_text(file, number, "record index is not a decimal number"));
         std::string_view body = blank == std::string::npos ? std::string_view() : view.substr(blank + 1);
         if (!unescape(body, bytes))
@@ -186,7 +172,7 @@ Records read_store_file(const fs::path& file) {
 
 bool write_store_file(const fs::path& file, const Records& records, std::string* error) {
     fs::path temp = file;
-    temp += ".tmp" + std::to_string(static_cast<long>(PORTALLIB_GETPID()));
+    temp += ".tmp" + std::to_string(qk::platform::process_id());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         std::string line = "# portallib store: one record per line, \"<index> <bytes with C escapes>\"\n";
@@ -206,14 +192,10 @@ bool write_store_file(const fs::path& file, const Records& records, std::string*
             return false;
         }
     }
+    // Replaces the old file in one step.
     std::error_code ec;
-#if defined(_WIN32)
-    // Replace the old file in one step, as rename does on POSIX.
-    if (!MoveFileExW(temp.wstring().c_str(), file.wstring().c_str(), MOVEFILE_REPLACE_EXISTING))
-        ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
-#else
-    fs::rename(temp, file, ec);
-#endif
+    if (int code = qk::platform::replace_file(temp.string().c_str(), file.string().c_str()))
+        ec = std::error_code(code, std::system_category());
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);
@@ -326,7 +308,7 @@ std::vector<std::pair<int, std::string>> Store::on_disk() const {
         std::int32_t terminal = 0;
         if (head == "gateway")
             terminal = kGateway;
-        else if (head.size() < 2 || head[0] != 't' || !parse_index(std::string_view(head).substr(1), terminal))
+        else if (head.size() < 2 || head[0] != 't' || !parse_decimal(std::string_view(head).substr(1), terminal))
             continue;
         found.emplace_back(terminal, kind);
     }

@@ -53,6 +53,11 @@ std::string escape(std::string_view bytes);
 // escape() never writes raw (below 0x20 or above 0x7e).
 bool unescape(std::string_view text, std::string& out);
 
+// A decimal int32 and nothing else: an optional '-', then digits. The one
+// strict number reader of the emulator (store indexes, file names, settings,
+// fault rules, the companion's options).
+bool parse_decimal(std::string_view text, std::int32_t& out);
+
 // Kind names are file name parts: 1 to 32 of a-z, 0-9 and '_'.
 bool valid_kind(std::string_view kind);
 

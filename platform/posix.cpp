@@ -441,4 +441,11 @@ int create_file_atomically(const char* name, const void* data, std::size_t size)
     return 55;
 }
 
+int replace_file(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr) return EINVAL;
+    return rename(from, to) == 0 ? 0 : errno;
+}
+
+long process_id() { return static_cast<long>(getpid()); }
+
 }  // namespace qk::platform

@@ -298,4 +298,11 @@ int create_file_atomically(const char* name, const void* data, std::size_t size)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 55;
 }
 
+int replace_file(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr) return ERROR_INVALID_PARAMETER;
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : static_cast<int>(GetLastError());
+}
+
+long process_id() { return static_cast<long>(GetCurrentProcessId()); }
+
 }  // namespace qk::platform

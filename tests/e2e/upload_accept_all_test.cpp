@@ -1,5 +1,6 @@
-// The emulator's benchmark mode: with PORTALLIB_ACCEPT_ALL=1 every record
+// The benchmark variant's mode: with PORTALLIB_ACCEPT_ALL=1 every record
 // upload after opensocket is accepted without being journalled or stored.
+// The library the tools load has no such mode.
 #include "harness.h"
 
 namespace e2e {
@@ -20,6 +21,7 @@ TEST_F(UploadAcceptAll, UploadsAreAcceptedWithoutTraceOrStore) {
     for (const char* tool : {"QKLOTW", "QKCATW", "QKTARAMW", "QKPLIW"}) {
         SCOPED_TRACE(tool);
         std::filesystem::remove_all(state());
+        o.exe_dir = isolated_tool(tool, "PortalLib_bench");
         run(tool, {}, o);
         const auto calls = journal_without({"AddIPRelTableEntry", "settimeouts", "setdebug"});
         ASSERT_EQ(calls.size(), 2u);
@@ -37,8 +39,20 @@ TEST_F(UploadAcceptAll, OtherValuesLeaveTheEmulatorAsItIs) {
     write("QKLOTW.ASC", "S 00 001 a\r\n");
     RunOptions o;
     o.env["PORTALLIB_ACCEPT_ALL"] = "yes";
+    o.exe_dir = isolated_tool("QKLOTW", "PortalLib_bench");
     run("QKLOTW", {}, o);
     EXPECT_EQ(stored(0, "lot", 1), "S 00 001 a\r\n");
+}
+
+TEST_F(UploadAcceptAll, TheToolsLibraryKeepsEveryUpload) {
+    pargat();
+    write("QKLOTW.ASC", "S 00 001 a\r\n");
+    RunOptions o;
+    o.env["PORTALLIB_ACCEPT_ALL"] = "1";
+    run("QKLOTW", {}, o);
+    EXPECT_EQ(stored(0, "lot", 1), "S 00 001 a\r\n");
+    EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "setdebug", "opensocket", "closesockets"}),
+              std::vector<std::string>({"lotw 83 0 1 1 \"S 00 001 a\\r\\n\""}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The emulator's benchmark mode PORTALLIB_SYNTHETIC_RECORDS=N: after
+// The benchmark variant's mode PORTALLIB_SYNTHETIC_RECORDS=N: after
 // opensocket every record download answers an N-byte text made for the call,
 // without journal, fault plan, addressing or store. Each test loads the
-// library afresh, so the setting is read again.
+// library afresh, so the setting is read again. The library the tools load
+// has no such mode.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@
 
 #include "emulator_support.h"
 
-#ifndef PORTALLIB_PATH
-#error "PORTALLIB_PATH must name the built library"
+#if !defined(PORTALLIB_PATH) || !defined(PORTALLIB_BENCH_PATH)
+#error "PORTALLIB_PATH and PORTALLIB_BENCH_PATH must name the built libraries"
 #endif
 
 namespace {
@@ -36,18 +37,19 @@ protected:
     }
     void TearDown() override {
         if (lib) dlclose(lib);
-        for (const char* v : {"PORTALLIB_STATE", "PORTALLIB_FAULTS", "PORTALLIB_SYNTHETIC_RECORDS"}) unsetenv(v);
+        for (const char* v : {"PORTALLIB_STATE", "PORTALLIB_FAULTS", "PORTALLIB_SYNTHETIC_RECORDS", "PORTALLIB_ACCEPT_ALL"})
+            unsetenv(v);
         fs::remove_all(root);
     }
     // Loads the library with the mode set to value (nullptr: unset), registers
     // terminal 0 in section 0 and, when asked, opens the connection.
-    void start(const char* value, bool open = true) {
+    void start(const char* value, bool open = true, const char* library = PORTALLIB_BENCH_PATH) {
         if (value) {
             setenv("PORTALLIB_SYNTHETIC_RECORDS", value, 1);
         } else {
             unsetenv("PORTALLIB_SYNTHETIC_RECORDS");
         }
-        lib = dlopen(PORTALLIB_PATH, RTLD_NOW | RTLD_LOCAL);
+        lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lib, nullptr) << dlerror();
         ASSERT_EQ(fn<int(int, int, int, const char*)>("AddIPRelTableEntry")(0, 0, 1, "127.0.0.1"), 0);
         if (open) {
@@ -195,6 +197,20 @@ TEST_F(SyntheticRecords, OffUnlessAValidSizeIsGivenOrBeforeTheConnection) {
     start("60", false);
     std::string text;
     EXPECT_EQ(lotr('S', 0, 1, &text), -1);  // no connection yet
+}
+
+// The library the tools load answers from its store whatever the benchmark
+// settings say.
+TEST_F(SyntheticRecords, TheToolsLibraryHasNoBenchmarkMode) {
+    setenv("PORTALLIB_ACCEPT_ALL", "1", 1);
+    start("60", true, PORTALLIB_PATH);
+    std::string text;
+    EXPECT_EQ(lotr('S', 0, 1, &text), 8);  // the empty store answers
+    EXPECT_EQ(fn<Up5>("lotw")('S', 0, 1, 1, "S 00 001 a\r\n"), 0);
+    EXPECT_EQ(lotr('S', 0, 1, &text), 0);  // the upload was kept
+    EXPECT_EQ(text, "S 00 001 a\r\n");
+    EXPECT_EQ(journal(), "AddIPRelTableEntry 0 0 1 \"127.0.0.1\"\nopensocket \"127.0.0.1\" 2003 2003 12\n"
+                         "lotr 83 0 1 1 buf\nlotw 83 0 1 1 \"S 00 001 a\\r\\n\"\nlotr 83 0 1 1 buf\n");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "emulator/store.h"
+#include "qk/gateway.h"
 #include "emulator_support.h"
 
 #ifndef PORTALLIB_PATH
@@ -42,13 +43,12 @@ using Cmd3 = int(int, int, int);
 constexpr int S = 'S';
 constexpr int T = 'T';
 
-const std::vector<std::string> kEntryPoints = {
-    "setdebug", "settimeouts", "opensocket", "closesockets", "AddIPRelTableEntry", "NLinVolcToRead", "DumpMax",
-    "cor", "tlotr", "acplr", "lotr", "car", "famr", "acvnr", "ivar", "fimr", "cmdr", "mermr", "plir", "plr",
-    "bobr", "relr", "taramr", "lotfiltr", "volcador", "totvnr", "opvnr", "famfiltr", "totvnxr", "cfgmr",
-    "tlotw", "cbw", "volcadow", "opvnw", "ivaw", "vnw", "famw", "cow", "totvnw", "famfiltw", "lotw", "caw",
-    "pldw", "totvnxw", "mermw", "bobw", "taramw", "lotfiltw", "pliw", "logor", "formr", "logow", "labelr",
-    "labelw", "clrgt", "clrmerm", "clrcmd", "bloq", "label_er", "delplu", "pass", "totik", "totikt", "inimodem"};
+// Every entry point of the gateway's table.
+const std::vector<std::string> kEntryPoints = [] {
+    std::vector<std::string> names;
+    for (const qk::gateway::EntryPoint& e : qk::gateway::kEntryPoints) names.emplace_back(e.name);
+    return names;
+}();
 
 class Emulator : public ::testing::Test {
 protected:
@@ -144,56 +144,75 @@ protected:
 // ---- Records -------------------------------------------------------------------------
 
 struct RoundTrip {
-    const char* upload;
-    const char* download;
-    const char* kind;
+    std::string upload;
+    std::string download;
+    std::string kind;
     int form;  // 5 arguments, 4 arguments, 6 with the selector, or 'p' (pldw/plr)
     int selector;
 };
 
-const RoundTrip kRoundTrips[] = {
-    {"lotw", "lotr", "lot", 5, 0},          {"cow", "cor", "co", 5, 0},
-    {"tlotw", "tlotr", "tlot", 5, 0},       {"caw", "car", "ca", 5, 0},
-    {"famw", "famr", "fam", 5, 0},          {"ivaw", "ivar", "iva", 5, 0},
-    {"mermw", "mermr", "merm", 5, 0},       {"volcadow", "volcador", "volcado", 5, 0},
-    {"totvnw", "totvnr", "totvn", 5, 0},    {"opvnw", "opvnr", "opvn", 5, 0},
-    {"famfiltw", "famfiltr", "famfilt", 5, 0}, {"totvnxw", "totvnxr", "totvnx", 5, 0},
-    {"pldw", "plr", "pl", 'p', 0},          {"bobw", "bobr", "bob0", 6, 0},
-    {"bobw", "bobr", "bob1", 6, 1},         {"bobw", "bobr", "bob2", 6, 2},
-    {"bobw", "bobr", "bob3", 6, 3},         {"taramw", "taramr", "taram", 4, 0},
-    {"lotfiltw", "lotfiltr", "lotfilt", 4, 0},
-};
+// Every upload of the table that keeps the line as sent, with the download
+// that reads the same kind back; bobw and bobr once per table selector.
+// Uploads whose kind no download reads: cbw and vnw.
+std::vector<RoundTrip> round_trips() {
+    using qk::gateway::Shape;
+    std::vector<RoundTrip> trips;
+    for (const qk::gateway::EntryPoint& up : qk::gateway::kEntryPoints) {
+        const std::string handler = up.handler;
+        if (handler != "store" && handler != "bob_store") continue;
+        bool read_back = false;
+        for (const qk::gateway::EntryPoint& down : qk::gateway::kEntryPoints) {
+            const bool reads = down.shape == Shape::ReadRange || down.shape == Shape::ReadRangeWith ||
+                               down.shape == Shape::ReadIndex;
+            if (!reads || std::string(down.kind) != up.kind) continue;
+            read_back = true;
+            if (handler == "bob_store") {
+                for (int selector = 0; selector < 4; ++selector)
+                    trips.push_back({up.name, down.name, up.kind + std::to_string(selector), 6, selector});
+            } else if (up.shape == Shape::WriteIndex) {
+                trips.push_back({up.name, down.name, up.kind, 4, 0});
+            } else {
+                trips.push_back({up.name, down.name, up.kind, down.shape == Shape::ReadRangeWith ? 'p' : 5, 0});
+            }
+        }
+        const std::string name = up.name;
+        EXPECT_EQ(read_back, name != "cbw" && name != "vnw") << name << " keeps kind " << up.kind;
+    }
+    return trips;
+}
 
 TEST_F(Emulator, UploadedLinesComeBackByteForByteFromTheSameKind) {
+    const std::vector<RoundTrip> trips = round_trips();
+    ASSERT_FALSE(trips.empty());
     connected();
     const std::string line = "T 01 003 caf\xe9 \"q\" \xb4\t%s%n\r\n";
-    for (const RoundTrip& r : kRoundTrips) {
-        SCOPED_TRACE(std::string(r.upload) + "/" + r.download);
+    for (const RoundTrip& r : trips) {
+        SCOPED_TRACE(r.upload + "/" + r.download);
         int rc = -99;
-        if (r.form == 5) rc = fn<Up5>(r.upload)(T, 1, 3, 3, line.c_str());
-        if (r.form == 'p') rc = fn<Up5>(r.upload)(T, 1, 3, 3, line.c_str());
-        if (r.form == 6) rc = fn<Up6>(r.upload)(T, 1, 3, 3, line.c_str(), r.selector);
-        if (r.form == 4) rc = fn<Up4>(r.upload)(T, 1, 3, line.c_str());
+        if (r.form == 5) rc = fn<Up5>(r.upload.c_str())(T, 1, 3, 3, line.c_str());
+        if (r.form == 'p') rc = fn<Up5>(r.upload.c_str())(T, 1, 3, 3, line.c_str());
+        if (r.form == 6) rc = fn<Up6>(r.upload.c_str())(T, 1, 3, 3, line.c_str(), r.selector);
+        if (r.form == 4) rc = fn<Up4>(r.upload.c_str())(T, 1, 3, line.c_str());
         ASSERT_EQ(rc, 0);
     }
     ASSERT_EQ(close(), 0);
     reload();  // another process reads what this one stored
     connected();
-    for (const RoundTrip& r : kRoundTrips) {
-        SCOPED_TRACE(std::string(r.upload) + "/" + r.download);
+    for (const RoundTrip& r : trips) {
+        SCOPED_TRACE(r.upload + "/" + r.download);
         std::vector<char> buf(4096, '\0');
         int rc = -99;
-        if (r.form == 5) rc = fn<Down5>(r.download)(T, 1, 3, 3, buf.data());
-        if (r.form == 'p') rc = fn<Down6>(r.download)(T, 1, 3, 3, buf.data(), 0);
-        if (r.form == 6) rc = fn<Down6>(r.download)(T, 1, 3, 3, buf.data(), r.selector);
-        if (r.form == 4) rc = fn<Down4>(r.download)(T, 1, 3, buf.data());
+        if (r.form == 5) rc = fn<Down5>(r.download.c_str())(T, 1, 3, 3, buf.data());
+        if (r.form == 'p') rc = fn<Down6>(r.download.c_str())(T, 1, 3, 3, buf.data(), 0);
+        if (r.form == 6) rc = fn<Down6>(r.download.c_str())(T, 1, 3, 3, buf.data(), r.selector);
+        if (r.form == 4) rc = fn<Down4>(r.download.c_str())(T, 1, 3, buf.data());
         ASSERT_EQ(rc, 0);
         EXPECT_EQ(std::string(buf.data()), line);
-        EXPECT_EQ(stored(1, r.kind).at(3), line) << "kind " << r.kind;
+        EXPECT_EQ(stored(1, r.kind.c_str()).at(3), line) << "kind " << r.kind;
         // Nothing went to the other scales, and other indexes stay missing.
         if (r.form == 5) {
-            EXPECT_EQ(fn<Down5>(r.download)(T, 2, 3, 3, buf.data()), 8);
-            EXPECT_EQ(fn<Down5>(r.download)(T, 1, 4, 4, buf.data()), 8);
+            EXPECT_EQ(fn<Down5>(r.download.c_str())(T, 2, 3, 3, buf.data()), 8);
+            EXPECT_EQ(fn<Down5>(r.download.c_str())(T, 1, 4, 4, buf.data()), 8);
         }
     }
 }
@@ -560,6 +579,41 @@ TEST_F(Faults, UntouchedAndFill) {
     EXPECT_EQ(up("lotw", T, 1, 5, "dropped"), 0);
     ASSERT_EQ(close(), 0);
     EXPECT_EQ(stored(1, "lot").count(5), 0u);
+}
+
+// Every entry point that fills a buffer: fill:N stops at the size its row of
+// the table gives, the size of the buffer the tools hand it.
+TEST_F(Faults, FillStopsAtEachBufferOfTheTable) {
+    using qk::gateway::Shape;
+    std::string rules;
+    for (const qk::gateway::EntryPoint& e : qk::gateway::kEntryPoints)
+        if (e.buffer > 0) rules += std::string(e.name) + "=fill:100000;";
+    plan(rules.c_str());
+    int filled_entry_points = 0;
+    for (const qk::gateway::EntryPoint& e : qk::gateway::kEntryPoints) {
+        if (e.buffer == 0) continue;
+        SCOPED_TRACE(e.name);
+        std::vector<char> buf(e.buffer + 64, 'Q');
+        char* b = buf.data();
+        int rc = -99;
+        switch (e.shape) {
+        case Shape::ReadRange: rc = fn<Down5>(e.name)(T, 1, 0, 0, b); break;
+        case Shape::ReadRangeWith: rc = fn<Down6>(e.name)(T, 1, 0, 0, b, 0); break;
+        case Shape::ReadOne: rc = fn<int(int, int, char*)>(e.name)(T, 1, b); break;
+        case Shape::ReadIndex: rc = fn<Down4>(e.name)(T, 1, 0, b); break;
+        case Shape::Dump:
+            rc = fn<int(int, int, int, int, unsigned char*)>(e.name)(T, 1, 0, 16,
+                                                                     reinterpret_cast<unsigned char*>(b));
+            break;
+        case Shape::Modem: rc = fn<int(int, char*)>(e.name)(1, b); break;
+        default: ADD_FAILURE() << "a buffer in a shape without one"; continue;
+        }
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(std::string(b, e.buffer), std::string(e.buffer, 'X'));
+        EXPECT_EQ(std::string(b + e.buffer, 64), std::string(64, 'Q'));
+        ++filled_entry_points;
+    }
+    EXPECT_GT(filled_entry_points, 0);
 }
 
 TEST_F(Faults, FillFailLeavesBytesAndReturnsTheCode) {

@@ -7,10 +7,10 @@
 namespace qk::command {
 namespace {
 
-using ValueFn = int(QK_STDCALL*)(int, int, int);
-using NoValueFn = int(QK_STDCALL*)(int, int);
-using RangeFn = int(QK_STDCALL*)(int, int, int, int, int);
-using PasswordFn = int(QK_STDCALL*)(int, int, const char*);
+using ValueFn = gateway::CommandValue;
+using NoValueFn = gateway::Command;
+using RangeFn = gateway::CommandRange;
+using PasswordFn = gateway::Text;
 
 constexpr std::size_t kPasswordSize = 50;  // at most 49 characters
 constexpr char kDefaultPassword[] = "590817";

@@ -10,7 +10,7 @@
 namespace qk::download {
 namespace {
 
-using CfgmrFn = int(QK_STDCALL*)(int, int, int, char*);
+using CfgmrFn = qk::gateway::ReadIndex;
 
 constexpr std::size_t kBlockSize[] = {27, 23, 35, 36, 23, 38, 80, 97, 54, 32, 22};
 constexpr int kKinds = static_cast<int>(sizeof kBlockSize / sizeof kBlockSize[0]);

@@ -9,8 +9,8 @@
 namespace qk::download {
 namespace {
 
-using FourFn = int(QK_STDCALL*)(int, int, int, char*);
-using FiveFn = int(QK_STDCALL*)(int, int, int, int, char*);
+using FourFn = gateway::ReadIndex;
+using FiveFn = gateway::ReadRange;
 
 int call_for(const FixedMember& m, int index, char* buf) {
     if (m.call == FixedCall::Four) {

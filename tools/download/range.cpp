@@ -9,9 +9,9 @@
 namespace qk::download {
 namespace {
 
-using FiveFn = int(QK_STDCALL*)(int, int, int, int, char*);
-using SixFn = int(QK_STDCALL*)(int, int, int, int, char*, int);
-using SingleFn = int(QK_STDCALL*)(int, int, char*);
+using FiveFn = gateway::ReadRange;
+using SixFn = gateway::ReadRangeWith;
+using SingleFn = gateway::ReadOne;
 
 // The family's run state.
 struct RangeState {

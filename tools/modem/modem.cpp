@@ -8,7 +8,7 @@
 namespace qk::modem {
 namespace {
 
-using InimodemFn = int(QK_STDCALL*)(int mode, char* text);
+using InimodemFn = gateway::Modem;
 
 constexpr std::size_t kTextSize = 2000;  // at most 1999 characters and a zero
 

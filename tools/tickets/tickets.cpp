@@ -10,8 +10,7 @@
 namespace qk::tickets {
 namespace {
 
-using TicketFn = int(QK_STDCALL*)(int type, int number, int index, int index_again, char* buf,
-                                  int closing);
+using TicketFn = gateway::ReadRangeWith;
 
 constexpr std::size_t kLineBuffer = 4096;
 

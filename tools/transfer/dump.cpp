@@ -10,7 +10,7 @@
 namespace qk::transfer {
 namespace {
 
-using DumpFn = int(QK_STDCALL*)(int type, int number, int address, int count, unsigned char* buf);
+using DumpFn = gateway::Dump;
 
 constexpr int kBlock = 16;
 

@@ -5,8 +5,8 @@
 namespace qk::transfer {
 namespace {
 
-using NameFn = int(QK_STDCALL*)(int, int, const char*);
-using LabelFn = int(QK_STDCALL*)(int, int, int, const char*);
+using NameFn = gateway::Text;
+using LabelFn = gateway::TextAt;
 
 // The family's run state.
 struct FileState {

@@ -10,7 +10,7 @@
 namespace qk::upload {
 namespace {
 
-using PliwFn = int(QK_STDCALL*)(int, int, int, int, char*);
+using PliwFn = gateway::WriteRange;
 
 constexpr int kNoIndex = -1;
 

@@ -8,9 +8,9 @@
 namespace qk::upload {
 namespace {
 
-using FiveFn = int(QK_STDCALL*)(int, int, int, int, char*);
-using FourFn = int(QK_STDCALL*)(int, int, int, char*);
-using SixFn = int(QK_STDCALL*)(int, int, int, int, char*, int);
+using FiveFn = gateway::WriteRange;
+using FourFn = gateway::WriteIndex;
+using SixFn = gateway::WriteRangeWith;
 
 int send(const RecordFileMember& m, int index, char* line) {
     switch (m.call) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "qk/gateway.h"
 #include "qk/platform.h"
 #include "qk/text.h"
 
@@ -49,12 +50,13 @@ enum Code : int {
 constexpr int kEscape = 27;
 
 // ---- Entry points of the gateway library -----------------------------------
-using OpenSocketFn = int(QK_STDCALL*)(const char* ip, int port_local, int port_desti, int count);
-using CloseSocketsFn = int(QK_STDCALL*)();
-using SetTimeoutsFn = int(QK_STDCALL*)(int milliseconds, int retries, int unused, int mode);
-using SetDebugFn = int(QK_STDCALL*)(int, int, int, int);
-using AddIPRelTableEntryFn = int(QK_STDCALL*)(int terminal, int section, int master, const char* ip);
-using NLinVolcToReadFn = int(QK_STDCALL*)(int type, int number, int* count);
+// Call shapes from the gateway's table (qk/gateway.h).
+using OpenSocketFn = gateway::Open;
+using CloseSocketsFn = gateway::Close;
+using SetTimeoutsFn = gateway::Settings;
+using SetDebugFn = gateway::Settings;
+using AddIPRelTableEntryFn = gateway::Register;
+using NLinVolcToReadFn = gateway::Count;
 
 // ---- Gateway parameters (PARGAT.INI) ----------------------------------------
 struct GatewayParams {

@@ -128,6 +128,16 @@ bool append_whole(const char* name, const void* data, std::size_t size);
 // name is left untouched.
 int create_file_atomically(const char* name, const void* data, std::size_t size);
 
+// Moves the file from over the file to in one step, replacing it, so that
+// no process ever sees `to` missing or half-written. Both names are used
+// exactly as given (no case-insensitive resolution): they name files the
+// caller owns. 0 on success, else the system's error code, which
+// std::system_category() describes.
+int replace_file(const char* from, const char* to);
+
+// The running process's id, for names of temporary files.
+long process_id();
+
 // Name as it should be opened: the exact name when it exists, else an
 // existing entry of the same folder that differs only in letter case, else
 // the name itself. Writes at most out_size bytes (always zero-terminated).
