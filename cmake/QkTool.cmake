@@ -1,7 +1,13 @@
-# add_qk_tool(NAME SOURCE [FAMILY object-library] [FRAME frame-library])
+# add_qk_tool(NAME SOURCE [FAMILY object-library] [FRAME frame-library]
+#             [DESCRIPTION text])
 # One tool executable, named exactly as its deliverable, made of its own
 # source, its family's shared transfer step, the frame (or its earlier
 # revision) and the platform library: nothing else of ours.
+#
+# DESCRIPTION is the tool's one-line description (the target property
+# QK_DESCRIPTION; the Windows version resource shows it). Without it, the
+# tool is described by its family and the data function that its source
+# declares, e.g. "Record download tool QKLOTR, data function lotr".
 set(QK_ALL_TOOLS "" CACHE INTERNAL "every tool target")
 
 # qk_static_runtime(target): the program or library carries its own copy of
@@ -17,8 +23,32 @@ function(qk_static_runtime target)
   endif()
 endfunction()
 
+# Each family folder's words for its tools.
+set(QK_FAMILY_TITLE_download "Record download")
+set(QK_FAMILY_TITLE_upload "Record upload")
+set(QK_FAMILY_TITLE_transfer "Image, label and memory transfer")
+set(QK_FAMILY_TITLE_command "Scale command")
+set(QK_FAMILY_TITLE_tickets "Totals ticket download")
+set(QK_FAMILY_TITLE_modem "Modem set-up")
+
+function(qk_default_description out name source)
+  get_filename_component(family ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(text "${QK_FAMILY_TITLE_${family}}")
+  if(NOT text)
+    set(text "Scale")
+  endif()
+  string(APPEND text " tool ${name}")
+  get_filename_component(path ${source} ABSOLUTE)
+  file(READ ${path} code)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+  if(code MATCHES "\\.data_function = \"([A-Za-z_]+)\"")
+    string(APPEND text ", data function ${CMAKE_MATCH_1}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 function(add_qk_tool name source)
-  cmake_parse_arguments(T "" "FAMILY;FRAME" "" ${ARGN})
+  cmake_parse_arguments(T "" "FAMILY;FRAME;DESCRIPTION" "" ${ARGN})
   if(NOT T_FRAME)
     set(T_FRAME qk_frame)
   endif()
@@ -29,6 +59,10 @@ function(add_qk_tool name source)
   target_link_libraries(${name} PRIVATE ${T_FRAME} qk_platform)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools)
   qk_static_runtime(${name})
+  if(NOT T_DESCRIPTION)
+    qk_default_description(T_DESCRIPTION ${name} ${source})
+  endif()
+  set_target_properties(${name} PROPERTIES QK_DESCRIPTION "${T_DESCRIPTION}")
   set(QK_ALL_TOOLS ${QK_ALL_TOOLS} ${name} CACHE INTERNAL "every tool target")
   install(TARGETS ${name} RUNTIME DESTINATION bin COMPONENT tools)
 endfunction()
