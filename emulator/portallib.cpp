@@ -180,8 +180,16 @@ public:
         if (!journal_on_) return;
         if (!open_journal()) return;
 #if defined(_WIN32)
+        // Appended under an exclusive byte-range lock far past any end of
+        // file, as the tools append their log lines: where appending is
+        // "ask for the size, then write there" (Wine), two processes could
+        // otherwise write at the same end.
+        OVERLAPPED at{};
+        at.OffsetHigh = 0x7FFFFFFF;
+        const bool locked = journal_lockable_ && LockFileEx(journal_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
         DWORD written = 0;
         WriteFile(journal_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        if (locked) UnlockFileEx(journal_, 0, 1, 0, &at);
 #else
         ssize_t written = ::write(journal_, line.data(), line.size());
         (void)written;
@@ -276,8 +284,15 @@ private:
         fs::create_directories(state_, ec);
         std::string name = (state_ / "journal.txt").string();
 #if defined(_WIN32)
-        journal_ = CreateFileA(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Append only (never FILE_WRITE_DATA); read access for the lock.
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        journal_ = CreateFileA(name.c_str(), FILE_APPEND_DATA | FILE_READ_DATA, share, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        journal_lockable_ = journal_ != INVALID_HANDLE_VALUE;
+        if (!journal_lockable_) {
+            journal_ = CreateFileA(name.c_str(), FILE_APPEND_DATA, share, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        }
         bool ok = journal_ != INVALID_HANDLE_VALUE;
 #else
         journal_ = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -306,6 +321,7 @@ private:
     bool journal_failed_ = false;
 #if defined(_WIN32)
     HANDLE journal_ = INVALID_HANDLE_VALUE;
+    bool journal_lockable_ = false;
 #else
     int journal_ = -1;
 #endif

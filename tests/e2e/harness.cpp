@@ -46,6 +46,15 @@ Lines concat(Lines a, const Lines& b) {
 
 fs::path bin_dir() { return env_or("QK_E2E_BIN_DIR", QK_BIN_DIR); }
 
+fs::path helper_dir() { return env_or("QK_E2E_HELPER_DIR", QK_E2E_HELPER_DIR); }
+
+std::vector<std::string> command_line(const fs::path& exe, const std::vector<std::string>& args) {
+    std::vector<std::string> words = split_words(env_or("QK_E2E_LAUNCHER", ""));
+    words.push_back(exe.string());
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
 std::string exe_name(const std::string& tool) { return tool + env_or("QK_E2E_EXE_SUFFIX", ""); }
 
 bool windows_build() { return env_or("QK_E2E_EXE_SUFFIX", "") == ".exe"; }
@@ -94,9 +103,7 @@ void Scratch::SetUp() {
 Result Scratch::run(const std::string& tool, const std::vector<std::string>& args,
                     const RunOptions& opts) {
     const fs::path exe = (opts.exe_dir.empty() ? bin_dir() : opts.exe_dir) / exe_name(tool);
-    std::vector<std::string> argv_s = split_words(env_or("QK_E2E_LAUNCHER", ""));
-    argv_s.push_back(exe.string());
-    for (const auto& a : args) argv_s.push_back(a);
+    std::vector<std::string> argv_s = command_line(exe, args);
 
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
