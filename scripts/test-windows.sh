@@ -139,8 +139,9 @@ start_qemu_route() {
   guard=$win/no-native-i386
   cc -O2 -o "$guard" scripts/no-native-i386.c
   # The guard must stop a 32-bit program that the kernel would run itself.
-  local status=0
-  ("$guard" "$probe" --version) >/dev/null 2>&1 || status=$?
+  # (The inner shell reports the killed program, not this one.)
+  local status
+  status=$( ("$guard" "$probe" --version >/dev/null 2>&1; echo $?) 2>/dev/null)
   if [ "$status" = 0 ]; then
     echo "the guard let a 32-bit program run natively" >&2
     exit 1
