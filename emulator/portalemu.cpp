@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "defaults.h"
+#include "qk/version.h"
 #include "store.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,8 @@ const char* const kUsage =
     "\n"
     "--state DIR   the state folder (default: $PORTALLIB_STATE, else ./portallib-state);\n"
     "              accepted anywhere on the command line\n"
-    "'portalemu COMMAND --help' describes each command.\n";
+    "'portalemu COMMAND --help' describes each command; 'portalemu --version'\n"
+    "prints the version.\n";
 
 const char* const kSeedHelp =
     "usage: portalemu seed-demo [--state DIR]\n"
@@ -336,6 +338,14 @@ int journal(Store& store, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Asked about itself: answered before anything is read or written.
+    switch (qk::about::asked(argc > 1 ? argv[1] : nullptr)) {
+        case qk::about::Ask::usage: std::fputs(kUsage, stdout); return 0;
+        case qk::about::Ask::version:
+            std::printf("portalemu (%s) %s\n", qk::about::kSuite, qk::about::kVersion);
+            return 0;
+        case qk::about::Ask::nothing: break;
+    }
     std::vector<std::string> args;
     std::optional<std::string> state;
     for (int i = 1; i < argc; ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qk/frame.h"
+#include "qk/version.h"
 
 namespace qk {
 namespace {
@@ -117,7 +118,6 @@ std::string connection() {
     s += "). If it cannot be opened: ";
     switch (qk_tool.open_failure) {
         case OpenFailure::LogSkipClose: s += "46 is logged, closesockets is not called"; break;
-        case OpenFailure::SilentClose: s += "nothing is logged, closesockets is still called"; break;
         case OpenFailure::LogThenClose: s += "46 is logged, closesockets is still called"; break;
     }
     s += ". closesockets after the transfer";
@@ -141,14 +141,14 @@ void add_frame_codes_before(std::vector<Row>& rows) {
 
 void add_frame_codes_after(std::vector<Row>& rows) {
     if (qk_tool.opens_connection) {
-        if (qk_tool.open_failure != OpenFailure::SilentClose) add_code(rows, kPort, "opensocket failed");
+        add_code(rows, kPort, "opensocket failed");
         add_code(rows, kPort, "closesockets failed");
     }
     add_code(rows, kLibraryUnload, "the library cannot be unloaded");
 }
 
 std::string usage(const Reference& r) {
-    std::string s = std::string("`") + qk_tool.name;
+    std::string s = qk_tool.name;
     for (const auto& a : r.arguments) {
         std::string word;
         for (const char c : a.meaning) {
@@ -157,7 +157,199 @@ std::string usage(const Reference& r) {
         }
         s += " [" + word + "]";
     }
-    return s + "`";
+    return s;
+}
+
+// One entry of the reference, as the tool describes itself; rendered as a
+// Markdown section of docs/tools.md or as the plain text of --help.
+struct Entry {
+    std::string usage;
+    Reference reference;
+    std::vector<std::pair<std::string, std::string>> facts;  // label, text
+    std::vector<Row> codes;
+};
+
+Entry make_entry() {
+    // The hooks that only set the run state: the defaults step, and the
+    // argument step with no argument (so the defaults stay).
+    set_defaults();
+    char name[64];
+    std::snprintf(name, sizeof name, "%s", qk_tool.name);
+    char* no_arguments[] = {name, nullptr};
+    parse_arguments(1, no_arguments);
+    Entry e;
+    e.reference = describer != nullptr ? describer() : Reference{};
+    const Reference& r = e.reference;
+    e.usage = usage(r);
+    e.facts = {
+        {"Data function", std::string("`") + qk_tool.data_function + "`: " + r.call},
+        {"Entry points bound", entry_points()},
+        {"Connection", connection()},
+        {"Data file", r.data_file.empty() ? std::string("none") : r.data_file},
+        {"Console (DISPLAY not 0)", r.console},
+        {"Escape", r.escape},
+        {"Log", kLogForm},
+    };
+    if (!r.notes.empty()) e.facts.emplace_back("Notes", r.notes);
+
+    add_frame_codes_before(e.codes);
+    for (const auto& c : r.codes) {
+        if (c.code == kGatewayCodes) {
+            add_gateway_codes(e.codes, c.when);
+        } else {
+            add_code(e.codes, c.code, c.when);
+        }
+    }
+    add_frame_codes_after(e.codes);
+    return e;
+}
+
+std::string markdown(const Entry& e) {
+    const Reference& r = e.reference;
+    std::string out = std::string("## ") + qk_tool.name + "\n\n";
+    if (!r.summary.empty()) out += r.summary + "\n\n";
+    out += "`" + e.usage + "`\n\n";
+    if (!r.arguments.empty()) {
+        out += "| position | meaning | default |\n|---|---|---|\n";
+        for (const auto& a : r.arguments) {
+            out += "| " + std::to_string(a.position) + " | " + a.meaning + " | " +
+                   (a.default_value.empty() ? "—" : a.default_value) + " |\n";
+        }
+        out += "\nFurther arguments are ignored.\n\n";
+    }
+    for (const auto& [label, text] : e.facts) out += "- **" + label + ":** " + text + "\n";
+    out += "\n| code | text logged | when |\n|---|---|---|\n";
+    for (const Row& row : e.codes) out += "| " + row.code + " | " + row.text + " | " + row.when + " |\n";
+    return out + "\n";
+}
+
+// Markdown's marks taken out for a console: `code` and \| lose their marks.
+std::string plain(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '`') continue;
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '|') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+// Words wrapped at width, every line after the first indented.
+std::string wrapped(const std::string& text, std::size_t indent, std::size_t width = 79) {
+    std::string out, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::size_t word = end - start;
+        if (!line.empty() && indent + line.size() + 1 + word > width) {
+            out += line;
+            out += '\n';
+            out.append(indent, ' ');
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line.append(text, start, word);
+        start = end + 1;
+    }
+    out += line;
+    return out;
+}
+
+// A quoted log text without its line end mark: "text\n" reads "text".
+std::string without_line_end(const std::string& quoted) {
+    const std::string mark = "\\n\"";
+    if (quoted.size() < mark.size() || quoted.compare(quoted.size() - mark.size(), mark.size(), mark) != 0) {
+        return quoted;
+    }
+    std::string out(quoted, 0, quoted.size() - mark.size());
+    out += '"';
+    return out;
+}
+
+std::string text(const Entry& e) {
+    const Reference& r = e.reference;
+    std::string title = qk_tool.name;
+    if (!r.summary.empty()) {
+        title += " - ";
+        title += plain(r.summary);
+    }
+    std::string out = wrapped(title, 2);
+    out += "\n\nUsage: ";
+    out += e.usage;
+    out += '\n';
+    if (!r.arguments.empty()) {
+        out += "\nArguments (a missing one keeps its default; further ones are ignored):\n";
+        for (const auto& a : r.arguments) {
+            std::string line = std::to_string(a.position);
+            line += "  ";
+            line += plain(a.meaning);
+            if (!a.default_value.empty()) {
+                line += " (default ";
+                line += plain(a.default_value);
+                line += ')';
+            }
+            out += "  ";
+            out += wrapped(line, 5);
+            out += '\n';
+        }
+    }
+    out += '\n';
+    for (const auto& [label, value] : e.facts) {
+        std::string line = label;
+        line += ": ";
+        line += plain(value);
+        out += wrapped(line, 2);
+        out += '\n';
+    }
+    out += "\nCodes it can log (text as stored in the log, then when):\n";
+    for (const Row& row : e.codes) {
+        if (row.code.size() < 5) out.append(5 - row.code.size(), ' ');
+        out += row.code;
+        out += "  ";
+        std::string line = plain(without_line_end(row.text));
+        line += ": ";
+        line += plain(row.when);
+        out += wrapped(line, 7);
+        out += '\n';
+    }
+    std::string closing = "The tool ends with exit status 0 whatever happened: the outcome is in the log. ";
+    closing += about::kSuite;
+    closing += ' ';
+    closing += about::kVersion;
+    closing += '.';
+    out += '\n';
+    out += wrapped(closing, 0);
+    out += '\n';
+    return out;
+}
+
+#if defined(_WIN32)
+// The console shows the log's own bytes.
+std::string for_console(const std::string& utf8_text) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8_text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8_text[i]);
+        if (c == 0xC2 || c == 0xC3) {
+            if (i + 1 < utf8_text.size()) {
+                const unsigned char next = static_cast<unsigned char>(utf8_text[++i]);
+                out += static_cast<char>(c == 0xC2 ? next : next + 0x40);
+            }
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += '?';
+        }
+    }
+    return out;
+}
+#else
+std::string for_console(const std::string& utf8_text) { return utf8_text; }
+#endif
+
+void print(const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -169,48 +361,18 @@ bool describe_requested() {
     return v != nullptr && std::strcmp(v, "1") == 0;
 }
 
-int describe_tool(int, char** argv) {
-    // The hooks that only set the run state: the defaults step, and the
-    // argument step with no argument (so the defaults stay).
-    set_defaults();
-    char* no_arguments[] = {argv[0], nullptr};
-    parse_arguments(1, no_arguments);
-    const Reference r = describer != nullptr ? describer() : Reference{};
+int describe_tool(int, char**) {
+    print(markdown(make_entry()));
+    return 0;
+}
 
-    std::string out = std::string("## ") + qk_tool.name + "\n\n";
-    out += usage(r) + "\n\n";
-    if (!r.arguments.empty()) {
-        out += "| position | meaning | default |\n|---|---|---|\n";
-        for (const auto& a : r.arguments) {
-            out += "| " + std::to_string(a.position) + " | " + a.meaning + " | " +
-                   (a.default_value.empty() ? "—" : a.default_value) + " |\n";
-        }
-        out += "\nFurther arguments are ignored.\n\n";
-    }
-    out += std::string("- **Data function:** `") + qk_tool.data_function + "`: " + r.call + "\n";
-    out += "- **Entry points bound:** " + entry_points() + "\n";
-    out += "- **Connection:** " + connection() + "\n";
-    out += "- **Data file:** " + (r.data_file.empty() ? std::string("none") : r.data_file) + "\n";
-    out += "- **Console (DISPLAY not 0):** " + r.console + "\n";
-    out += "- **Escape:** " + r.escape + "\n";
-    out += std::string("- **Log:** ") + kLogForm + "\n";
-    if (!r.notes.empty()) out += "- **Notes:** " + r.notes + "\n";
+int print_usage() {
+    print(for_console(text(make_entry())));
+    return 0;
+}
 
-    std::vector<Row> rows;
-    add_frame_codes_before(rows);
-    for (const auto& c : r.codes) {
-        if (c.code == kGatewayCodes) {
-            add_gateway_codes(rows, c.when);
-        } else {
-            add_code(rows, c.code, c.when);
-        }
-    }
-    add_frame_codes_after(rows);
-    out += "\n| code | text logged | when |\n|---|---|---|\n";
-    for (const Row& row : rows) out += "| " + row.code + " | " + row.text + " | " + row.when + " |\n";
-    out += "\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+int print_version() {
+    print(std::string(qk_tool.name) + " (" + about::kSuite + ") " + about::kVersion + "\n");
     return 0;
 }
 

@@ -50,7 +50,6 @@ void connect_and_transfer() {
                        socket_count()) != 0) {
         switch (qk_tool.open_failure) {
             case OpenFailure::LogSkipClose: log(kPort); break;
-            case OpenFailure::SilentClose: close_connection(); break;
             case OpenFailure::LogThenClose: log(kPort); close_connection(); break;
         }
         return;

@@ -22,6 +22,10 @@
 
 namespace qk::platform {
 
+namespace {
+constexpr int kEscape = 27;
+}  // namespace
+
 // ---- Shared libraries -------------------------------------------------------
 
 namespace {
@@ -82,19 +86,34 @@ LocalTime local_time() {
 
 namespace {
 
-enum class Input { unknown, terminal, stream, none };
+enum class Input { unknown, terminal, none };
 
 Input g_input = Input::unknown;
-bool g_ended = false;       // stream: end of input seen, no more system calls
-int g_lookahead = -1;       // stream: the byte found waiting
-termios g_saved{};
+int g_fd = -1;              // the terminal: standard input or /dev/tty
+int g_pushed = -1;          // a byte read ahead while a sequence was looked for
+termios g_saved{};          // the terminal as it was found
+termios g_raw{};            // the terminal as it was set
 volatile sig_atomic_t g_raw_active = 0;
 
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+           a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+// Async-signal-safe. The terminal is put back only when it is still as this
+// process set it: when two tools share a terminal, the one that found it
+// raw (set by the other) must not leave it raw behind both of them. A
+// process in the background may still do it: SIGTTOU is held meanwhile.
 void restore_terminal() {
-    if (g_raw_active) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
-        g_raw_active = 0;
-    }
+    if (!g_raw_active) return;
+    g_raw_active = 0;
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    termios now{};
+    if (tcgetattr(g_fd, &now) == 0 && same_settings(now, g_raw)) tcsetattr(g_fd, TCSANOW, &g_saved);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void on_fatal_signal(int sig) {
@@ -107,14 +126,16 @@ void on_fatal_signal(int sig) {
 
 void restore_at_exit() { restore_terminal(); }
 
+bool in_foreground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
+
 void enter_raw_mode() {
-    termios raw = g_saved;
+    g_raw = g_saved;
     // Key by key, no echo, no waiting; Enter arrives as CR as on the
     // target's console. Ctrl-C still interrupts.
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
+    g_raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+    g_raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR);
+    g_raw.c_cc[VMIN] = 0;
+    g_raw.c_cc[VTIME] = 0;
     std::atexit(restore_at_exit);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction old{};
@@ -125,68 +146,119 @@ void enter_raw_mode() {
         sa.sa_flags = SA_RESETHAND;
         sigaction(sig, &sa, nullptr);
     }
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) g_raw_active = 1;
+    if (tcsetattr(g_fd, TCSANOW, &g_raw) == 0) g_raw_active = 1;
+}
+
+// Standard input when it is a terminal; otherwise the controlling terminal
+// (a script run from a terminal can still be cancelled); otherwise nothing.
+// A redirected standard input is never touched.
+int find_terminal() {
+    if (isatty(STDIN_FILENO)) return STDIN_FILENO;
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fd <= STDERR_FILENO) {
+        // Standard streams that were closed stay closed: the terminal takes
+        // a number of its own.
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(fd);
+        if (moved < 0) return -1;
+        fd = moved;
+    }
+    if (!isatty(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void classify_input() {
-    if (fcntl(STDIN_FILENO, F_GETFD) == -1) {
-        g_input = Input::none;
-        g_ended = true;
-    } else if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_saved) == 0) {
-        g_input = Input::terminal;
-        enter_raw_mode();
-    } else {
-        g_input = Input::stream;
+    g_input = Input::none;
+    const int fd = find_terminal();
+    if (fd < 0) return;
+    // A background job neither reads the terminal (it would be stopped) nor
+    // changes it under the job in the foreground.
+    if (!in_foreground(fd) || tcgetattr(fd, &g_saved) != 0) {
+        if (fd != STDIN_FILENO) close(fd);
+        return;
     }
+    g_fd = fd;
+    g_input = Input::terminal;
+    enter_raw_mode();
 }
 
-bool input_readable() {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    const int r = poll(&p, 1, 0);
-    if (r < 0) return false;  // interrupted: try again at the next check
-    if (r == 0) return false;
-    if (p.revents & POLLNVAL) {
-        g_ended = true;
-        return false;
+// One byte of the terminal, waiting at most wait_ms for it; -1 when none.
+int next_byte(int wait_ms) {
+    if (g_pushed >= 0) {
+        const int c = g_pushed;
+        g_pushed = -1;
+        return c;
     }
-    return true;
+    pollfd p{g_fd, POLLIN, 0};
+    int r;
+    do {
+        r = poll(&p, 1, wait_ms);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0 || !(p.revents & POLLIN)) return -1;
+    unsigned char c = 0;
+    ssize_t n;
+    do {
+        n = read(g_fd, &c, 1);
+    } while (n < 0 && errno == EINTR);
+    return n == 1 ? c : -1;
+}
+
+// What follows an ESC byte: nothing (a lone Escape), another ESC (Escape,
+// and the second one starts the next key), a sequence or an Alt combination
+// (one other key, read whole).
+int after_escape() {
+    const int b = next_byte(kEscapeWaitMs);
+    if (b < 0) return kEscape;
+    if (b == kEscape) {
+        g_pushed = b;
+        return kEscape;
+    }
+    if (b == 'O') {
+        next_byte(kEscapeWaitMs);  // SS3: one more byte (F1 to F4, keypad)
+    } else if (b == '[') {
+        // CSI: parameter and intermediate bytes, then one final byte from
+        // 0x40 to 0x7E. A sequence cut short, or too long to be a key, is
+        // still one key other than Escape.
+        for (int k = 0; k < 32; ++k) {
+            const int c = next_byte(kEscapeWaitMs);
+            if (c < 0 || (c >= 0x40 && c <= 0x7e)) break;
+        }
+    }
+    return kOtherKey;
 }
 
 }  // namespace
 
-bool keys_ended() { return g_ended && g_lookahead < 0; }
+bool keys_ended() {
+    if (g_input == Input::unknown) classify_input();
+    return g_input == Input::none;
+}
 
 bool key_waiting() {
     if (g_input == Input::unknown) classify_input();
-    if (g_ended) return false;
-    if (g_input == Input::terminal) return input_readable();
-    if (g_lookahead >= 0) return true;
-    if (!input_readable()) return false;
-    unsigned char c = 0;
-    const ssize_t n = read(STDIN_FILENO, &c, 1);
-    if (n == 1) {
-        g_lookahead = c;
-        return true;
-    }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    g_ended = true;  // end of input, or an input that cannot be read
-    return false;
+    if (g_input != Input::terminal) return false;
+    if (g_pushed >= 0) return true;
+    pollfd p{g_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
+    // Moved to the background since: reading now would stop the process.
+    return in_foreground(g_fd);
 }
 
 int read_key() {
     if (g_input == Input::unknown) classify_input();
-    if (g_lookahead >= 0) {
-        const int c = g_lookahead;
-        g_lookahead = -1;
-        return c;
-    }
-    if (g_ended) return -1;
-    unsigned char c = 0;
-    const ssize_t n = read(STDIN_FILENO, &c, 1);
-    if (n == 1) return c;
-    if (g_input == Input::stream && !(n < 0 && (errno == EINTR || errno == EAGAIN))) g_ended = true;
-    return -1;
+    if (g_input != Input::terminal) return -1;
+    const int c = next_byte(0);
+    if (c == kEscape) return after_escape();
+    return c;
 }
+
+// ---- Console -------------------------------------------------------------------
+
+void keep_running_without_console() { signal(SIGPIPE, SIG_IGN); }
 
 // ---- Files --------------------------------------------------------------------
 

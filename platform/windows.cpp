@@ -5,11 +5,11 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-#include <conio.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "file_common.h"
 #include "qk/platform.h"
@@ -44,12 +44,70 @@ HANDLE to_handle(detail::RawHandle h) { return reinterpret_cast<HANDLE>(h); }
 
 // ---- Shared libraries -------------------------------------------------------
 
+namespace {
+
+// The folders a library name is looked for in after the program's own
+// folder: the system's search path without the current folder (where data
+// files are exchanged, so that a library planted there is never loaded):
+// the system folder, the 16-bit system folder, the Windows folder, then the
+// folders of PATH. A relative PATH entry would name the current folder too:
+// it is left out.
+std::vector<std::string> search_folders() {
+    std::vector<std::string> out;
+    char dir[MAX_PATH * 2];
+    UINT n = GetSystemDirectoryA(dir, sizeof dir);
+    if (n > 0 && n < sizeof dir) out.emplace_back(dir, n);
+    n = GetWindowsDirectoryA(dir, sizeof dir);
+    if (n > 0 && n < sizeof dir) {
+        out.push_back(std::string(dir, n) + "\\System");
+        out.emplace_back(dir, n);
+    }
+    const DWORD size = GetEnvironmentVariableA("PATH", nullptr, 0);
+    if (size > 0) {
+        std::string path(size, '\0');
+        const DWORD got = GetEnvironmentVariableA("PATH", path.data(), size);
+        path.resize(got < size ? got : 0);
+        std::size_t at = 0;
+        while (at <= path.size()) {
+            std::size_t end = path.find(';', at);
+            if (end == std::string::npos) end = path.size();
+            std::string folder = path.substr(at, end - at);
+            if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') {
+                folder = folder.substr(1, folder.size() - 2);
+            }
+            const bool absolute = (folder.size() >= 3 && folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/')) ||
+                                  (folder.size() >= 2 && (folder[0] == '\\' || folder[0] == '/') &&
+                                   (folder[1] == '\\' || folder[1] == '/'));
+            if (absolute) out.push_back(folder);
+            at = end + 1;
+        }
+    }
+    return out;
+}
+
+HMODULE load_from(const std::string& folder, const std::string& file) {
+    std::string full = folder;
+    if (!full.empty() && full.back() != '\\' && full.back() != '/') full += '\\';
+    full += file;
+    const DWORD attributes = GetFileAttributesA(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
+    // The library's own dependencies are looked for beside it first.
+    return LoadLibraryExA(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+}  // namespace
+
 Library load_library(const char* base_name) {
     if (base_name == nullptr || *base_name == '\0') return nullptr;
+    // Takes the current folder out of the search for the library's own
+    // dependencies as well.
+    SetDllDirectoryA("");
     const std::string file = std::string(base_name) + ".dll";
-    const std::string beside = exe_dir() + file;
-    if (HMODULE h = LoadLibraryA(beside.c_str())) return reinterpret_cast<Library>(h);
-    return reinterpret_cast<Library>(LoadLibraryA(file.c_str()));
+    if (HMODULE h = load_from(exe_dir(), file)) return reinterpret_cast<Library>(h);
+    for (const std::string& folder : search_folders()) {
+        if (HMODULE h = load_from(folder, file)) return reinterpret_cast<Library>(h);
+    }
+    return nullptr;
 }
 
 void* find_symbol(Library lib, const char* name) {
@@ -75,77 +133,73 @@ LocalTime local_time() {
 
 namespace {
 
-enum class Input { unknown, console, pipe, file, none };
+enum class Input { unknown, console, none };
 
 Input g_input = Input::unknown;
-bool g_ended = false;
-int g_lookahead = -1;
-HANDLE g_in = INVALID_HANDLE_VALUE;
+HANDLE g_console = INVALID_HANDLE_VALUE;
 
+// The console's own input buffer, whatever standard input is: a redirected
+// standard input (a script's file or pipe) is never read.
 void classify_input() {
-    g_in = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD console_mode = 0;
-    if (g_in == nullptr || g_in == INVALID_HANDLE_VALUE) {
-        g_input = Input::none;
-    } else {
-        switch (GetFileType(g_in)) {
-            case FILE_TYPE_CHAR:
-                g_input = GetConsoleMode(g_in, &console_mode) ? Input::console : Input::file;
-                break;
-            case FILE_TYPE_PIPE: g_input = Input::pipe; break;
-            case FILE_TYPE_DISK: g_input = Input::file; break;
-            default: g_input = Input::none; break;
-        }
+    g_input = Input::none;
+    HANDLE h = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    DWORD mode = 0;
+    if (!GetConsoleMode(h, &mode)) {
+        CloseHandle(h);
+        return;
     }
-    if (g_input == Input::none) g_ended = true;
+    g_console = h;
+    g_input = Input::console;
 }
 
-// One byte from a pipe or a file into the look-ahead.
-bool fetch_byte() {
-    unsigned char c = 0;
-    DWORD got = 0;
-    if (!ReadFile(g_in, &c, 1, &got, nullptr) || got == 0) {
-        g_ended = true;
-        return false;
+// A key press that counts as a key: not a release, not a modifier alone.
+bool is_key_press(const INPUT_RECORD& r) {
+    if (r.EventType != KEY_EVENT || !r.Event.KeyEvent.bKeyDown) return false;
+    switch (r.Event.KeyEvent.wVirtualKeyCode) {
+        case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK:
+        case VK_SCROLL: case VK_LWIN: case VK_RWIN: case VK_APPS:
+            return false;
+        default:
+            return true;
     }
-    g_lookahead = c;
-    return true;
 }
 
 }  // namespace
 
-bool keys_ended() { return g_ended && g_lookahead < 0; }
+bool keys_ended() {
+    if (g_input == Input::unknown) classify_input();
+    return g_input == Input::none;
+}
 
 bool key_waiting() {
     if (g_input == Input::unknown) classify_input();
-    if (g_ended) return false;
-    if (g_input == Input::console) return _kbhit() != 0;
-    if (g_lookahead >= 0) return true;
-    if (g_input == Input::pipe) {
-        DWORD avail = 0;
-        if (!PeekNamedPipe(g_in, nullptr, 0, nullptr, &avail, nullptr)) {
-            if (GetLastError() == ERROR_BROKEN_PIPE) {
-                g_ended = true;  // the writer has gone
-                return false;
-            }
-            // A pipe that cannot be looked into (Wine's view of a POSIX
-            // pipe): read it byte by byte like a file.
-            g_input = Input::file;
-            return fetch_byte();
-        }
-        if (avail == 0) return false;
+    if (g_input != Input::console) return false;
+    // Events that are no key presses (releases, mouse, focus) are taken out
+    // of the way until a key press or nothing is left.
+    for (;;) {
+        INPUT_RECORD r;
+        DWORD n = 0;
+        if (!PeekConsoleInputA(g_console, &r, 1, &n) || n == 0) return false;
+        if (is_key_press(r)) return true;
+        if (!ReadConsoleInputA(g_console, &r, 1, &n) || n == 0) return false;
     }
-    return fetch_byte();
 }
 
 int read_key() {
-    if (g_input == Input::unknown) classify_input();
-    if (g_input == Input::console) return _getch();
-    if (g_lookahead < 0 && (g_ended || !fetch_byte())) return -1;
-    const int c = g_lookahead;
-    g_lookahead = -1;
-    return c;
+    if (!key_waiting()) return -1;
+    INPUT_RECORD r;
+    DWORD n = 0;
+    if (!ReadConsoleInputA(g_console, &r, 1, &n) || n == 0) return -1;
+    const unsigned char c = static_cast<unsigned char>(r.Event.KeyEvent.uChar.AsciiChar);
+    return c != 0 ? c : kOtherKey;
 }
+
+// ---- Console -------------------------------------------------------------------
+
+// Writes to a console pipe whose reader has gone already fail quietly here.
+void keep_running_without_console() {}
 
 // ---- Files --------------------------------------------------------------------
 

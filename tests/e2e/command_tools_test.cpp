@@ -18,7 +18,8 @@ struct Row {
     Lines args;                   // a full command line
     Lines arg_calls;              // the data calls it gives
     bool mode_follows_display;    // settimeouts mode 11 for DISPLAY 1, else 0; otherwise 2
-    bool open_failure_logged;     // 46 and no closesockets; otherwise silent, closesockets called
+    // A failed opensocket logs 46 in every tool; these still call closesockets.
+    bool closes_after_failed_open;
     bool closes_after_failed_call;
     const char* function;         // for the fault plan
     // What the run with no arguments does to terminal 0 (section 0).
@@ -30,21 +31,21 @@ struct Row {
 
 const Row kRows[] = {
     {"QKCLRGT", false, {"clrgt 83 0 2"}, {"T", "1", "7"}, {"clrgt 84 1 7"},
-     false, true, false, "clrgt", "totvn", 3, "totals", nullptr},
+     false, false, false, "clrgt", "totvn", 3, "totals", nullptr},
     {"QKCLRMERM", false, {"clrmerm 83 0 0"}, {"t", "2", "-5"}, {"clrmerm 84 2 -5"},
-     true, false, true, "clrmerm", "merm", 1, "waste", nullptr},
+     true, true, true, "clrmerm", "merm", 1, "waste", nullptr},
     {"QKCLRCMD", false, {"clrcmd 83 0 0"}, {"S", "1", "9x"}, {"clrcmd 83 1 9"},
-     true, false, true, "clrcmd", "cmd", 0, "command", nullptr},
+     true, true, true, "clrcmd", "cmd", 0, "command", nullptr},
     {"QKBLOQ", false, {"bloq 83 0"}, {"T", "2", "surplus"}, {"bloq 84 2"},
-     false, false, true, "bloq", "lock", 0, nullptr, "1"},
+     false, true, true, "bloq", "lock", 0, nullptr, "1"},
     {"QKLABELER", false, {"label_er 83 0 30"}, {"T", "1", "12"}, {"label_er 84 1 12"},
-     true, false, true, "label_er", "label", 30, "label 30", nullptr},
+     true, true, true, "label_er", "label", 30, "label 30", nullptr},
     {"QKDELPLU", false,
      {"delplu 83 0 0 0 0", "delplu 83 0 1 1 0", "delplu 83 0 2 2 0", "delplu 83 0 3 3 0", "delplu 83 0 4 4 0"},
      {"T", "1", "6", "7", "3"}, {"delplu 84 1 6 6 3", "delplu 84 1 7 7 3"},
-     true, true, false, "delplu", "pl", 4, "article 4", nullptr},
+     true, false, false, "delplu", "pl", 4, "article 4", nullptr},
     {"QKPASS", true, {R"(pass 83 0 "590817")"}, {"T", "1", "my word"}, {R"(pass 84 1 "my word")"},
-     false, true, true, "pass", "pass", 0, nullptr, "590817"},
+     false, false, true, "pass", "pass", 0, nullptr, "590817"},
 };
 
 std::string log_line(const Row& r, int code) {
@@ -134,25 +135,21 @@ TEST_F(CommandTools, TimeoutModeFollowsDisplayExactlyOne) {
     }
 }
 
+// A command that was never sent is never taken for a success: 46 is logged
+// in every tool, then the connection is closed where the tool does so.
 TEST_F(CommandTools, FailedOpenSocket) {
     for (const Row& r : kRows) {
         SCOPED_TRACE(r.tool);
         reset();
         run_faults(r, "opensocket=3");
-        if (r.open_failure_logged) {
-            EXPECT_EQ(any_case_log(*this), log_line(r, 46));
-            EXPECT_EQ(journal(), connected(mode(r, 0), {}, false));
-        } else {
-            // Nothing logged, the command skipped, the connection closed all the same.
-            EXPECT_EQ(any_case_log(*this), "");
-            EXPECT_EQ(journal(), connected(mode(r, 0), {}, true));
-        }
+        EXPECT_EQ(any_case_log(*this), log_line(r, 46));
+        EXPECT_EQ(journal(), connected(mode(r, 0), {}, r.closes_after_failed_open));
 
-        // ... and when closing fails too, only the tools that close say so.
+        // ... and when closing fails too, the tools that close say so again.
         reset();
         run_faults(r, "opensocket=3;closesockets=1");
-        EXPECT_EQ(any_case_log(*this), log_line(r, 46));
-        EXPECT_EQ(journal(), connected(mode(r, 0), {}, !r.open_failure_logged));
+        EXPECT_EQ(any_case_log(*this), r.closes_after_failed_open ? log_line(r, 46) + log_line(r, 46) : log_line(r, 46));
+        EXPECT_EQ(journal(), connected(mode(r, 0), {}, r.closes_after_failed_open));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "earlier_frame_log.h"
 #include "harness.h"
 
 namespace e2e {
@@ -171,6 +172,30 @@ TEST_F(Faults, EveryFileAndLibraryCodeFromARealFailure) {
         EXPECT_EQ(shut.status, 0);
         EXPECT_EQ(count_of(shut.out, kNoLog), count_of(c.log, "\r\n") + 1) << shut.out;
         EXPECT_FALSE(exists("ordenes.err"));
+    }
+}
+
+// The modem tool keeps its data file open to the end of the run: a close
+// that fails there (a full disk) is logged in its own log form, after the
+// text was read; a file that cannot be created stops it before the gateway.
+TEST_F(Faults, ModemDataFileFailuresAreLogged) {
+    const struct {
+        const char* rules;
+        std::string log;
+        Lines calls;
+    } cases[] = {
+        {"close:QKINIMODEM.ASC", "|QINIMODEM|T|Number Error: 47\r\n", {"inimodem 1 buf"}},
+        {"write-short:QKINIMODEM.ASC", "|QINIMODEM|T|Number Error: 47\r\n", {"inimodem 1 buf"}},
+        {"open:QKINIMODEM.ASC", "|QINIMODEM|T|Can\xB4t open file function\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rules);
+        fresh();
+        pargat();
+        const Result r = run("QKINIMODEM", {}, shim(c.rules));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(any_case_log(*this), c.log);
+        EXPECT_EQ(journal_without({"AddIPRelTableEntry"}), c.calls);
     }
 }
 

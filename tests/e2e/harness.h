@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,33 @@ struct Result {
     int status = -1;   // exit status; -1 when the process did not exit normally
     std::string out;   // standard output, bytes as written
     std::string err;   // standard error
+    // What the tool left of a redirected standard input (RunOptions::input):
+    // the bytes still unread in the pipe, or for a file those after the
+    // shared read position.
+    std::string input_left;
 };
 
+enum class InputKind { pipe, file };
+
 struct RunOptions {
-    std::string keys;                           // bytes on standard input
+    // Keys typed on the tool's terminal, all of them in place before the tool
+    // starts. The tool then runs with a pseudo-terminal as its controlling
+    // terminal and, unless `input` is given, as its standard input. On the
+    // Windows build a driver program writes them into the tool's console as
+    // key presses (escape sequences of arrows and function keys become those
+    // keys).
+    std::string keys;
+    bool terminal = false;                      // a terminal even without keys
+    // A redirected standard input holding these bytes (without it: /dev/null).
+    std::optional<std::string> input;
+    InputKind input_kind = InputKind::pipe;
     std::map<std::string, std::string> env;     // extra environment
     fs::path exe_dir;                           // empty: the build's bin folder
+    std::vector<std::string> launcher;          // empty: QK_E2E_LAUNCHER
+    // The console went away before the tool started: standard output is a
+    // pipe whose reading end is already closed (as with `| head` once head
+    // has ended).
+    bool console_closed = false;
 };
 
 // Parameter file used by most tests: a test gateway, no echo, a small
@@ -51,6 +73,9 @@ public:
                const RunOptions& opts = {});
     Result run_keys(const std::string& tool, const std::vector<std::string>& args,
                     const std::string& keys);
+    // Runs a command line as it is (argv[0] looked up along PATH, the build's
+    // bin folder first), with the same options.
+    Result run_command(const std::vector<std::string>& argv, const RunOptions& opts = {});
 
     void write(const std::string& name, const std::string& bytes) const;
     std::string read(const std::string& name) const;
@@ -76,12 +101,22 @@ public:
     // A folder with a copy of the tool but no gateway library (or with the
     // given variant of it), for the missing-library tests.
     fs::path isolated_tool(const std::string& tool, const std::string& variant = "") const;
+
+private:
+    struct Spawn {
+        std::vector<std::string> argv;
+        bool console_on_stdout = false;  // a terminal as standard output, for Wine's console
+        fs::path out_file;               // then the tool's own output, written by the key driver
+    };
+    Result run_spawn(const Spawn& launch, const RunOptions& opts);
 };
 
 fs::path bin_dir();
 // The folder of the test-only helper programs (QK_E2E_HELPER_DIR, else this
 // build's): the Windows build has its own, run through the launcher too.
 fs::path helper_dir();
+// Every tool of the suite, by name, as the build lists them.
+const std::vector<std::string>& all_tools();
 std::string exe_name(const std::string& tool);
 // The command line that starts EXE with ARGS: the words of QK_E2E_LAUNCHER
 // (e.g. "wine") first, when the tools are started through a launcher.

@@ -124,12 +124,14 @@ TEST_F(Modem, DataFileNames) {
     EXPECT_EQ(any_case_log(*this), "|QINIMODEM|T|Can\xB4t open file function\r\n");
     EXPECT_EQ(calls(), Lines{});
 
-    // A file that cannot be created ends the run without a word.
+    // A file that cannot be created (a folder holds the name) is logged, and
+    // the gateway is not asked: a text that could not be kept is never
+    // reported as read.
     reset(1);
     std::filesystem::create_directory(dir / "CFG");
     const Result r = run("QKINIMODEM", {"1", "CFG"});
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(read("ORDENES.ERR"), "");
+    EXPECT_EQ(any_case_log(*this), "|QINIMODEM|T|Can\xB4t open file function\r\n");
     EXPECT_EQ(calls(), Lines{});
 }
 

@@ -17,7 +17,7 @@ struct FileTool {
     bool has_label;
     int label_default;
     const char* default_file;
-    bool silent_open_failure;  // opensocket failure not logged, closesockets still called
+    bool closes_after_failed_open;  // a failed opensocket (46) is still followed by closesockets
     bool keeps_connection;     // no closesockets after a failed data call
 };
 
@@ -173,6 +173,8 @@ TEST_F(TransferFiles, SettimeoutsModeIsElevenOnlyForDisplayOne) {
     }
 }
 
+// A transfer that was never made is never taken for a success: every tool
+// logs 46; the logo and format reads still close the connection.
 TEST_F(TransferFiles, FailedOpensocketFollowsTheMemberTable) {
     for (const auto& t : kTools) {
         SCOPED_TRACE(t.name);
@@ -180,27 +182,22 @@ TEST_F(TransferFiles, FailedOpensocketFollowsTheMemberTable) {
         pargat();
         if (!t.reads) write(t.default_file, kImage);
         run(t.name, {}, faults("opensocket=-1"));
-        if (t.silent_open_failure) {
-            EXPECT_EQ(journal(), concat(head(0), {"closesockets"}));
-            EXPECT_EQ(read("ordenes.err"), "");
-            EXPECT_TRUE(exists("ordenes.err"));
-        } else {
-            EXPECT_EQ(journal(), head(0));
-            EXPECT_EQ(log(), log_line(t, "Error: 46|Unable to open port"));
-        }
+        EXPECT_EQ(journal(), t.closes_after_failed_open ? concat(head(0), {"closesockets"}) : head(0));
+        EXPECT_EQ(log(), log_line(t, "Error: 46|Unable to open port"));
         if (t.reads) {
             EXPECT_FALSE(exists(t.default_file));
         }
     }
 }
 
-TEST_F(TransferFiles, SilentOpenFailureStillLogsAFailingClose) {
+TEST_F(TransferFiles, AFailingCloseAfterAFailedOpenIsLoggedToo) {
     for (const char* name : {"QKLOGOR", "QKFORMR"}) {
         SCOPED_TRACE(name);
         SetUp();
         pargat();
         run(name, {}, faults("opensocket=-1;closesockets=-1"));
-        EXPECT_EQ(log(), std::string(name) + "|T|Error: 46|Unable to open port\r\n");
+        EXPECT_EQ(log(), std::string(name) + "|T|Error: 46|Unable to open port\r\n" + name +
+                             "|T|Error: 46|Unable to open port\r\n");
         EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}), Lines({"closesockets"}));
     }
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct Child {
     bool exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 };
 
-enum class Stdin { pipe, open_pipe, file, devnull, closed };
+enum class Stdin { pipe, open_pipe, file, devnull, closed, terminal };
 
 struct Spawn {
     std::vector<std::string> argv;
@@ -41,7 +42,40 @@ struct Spawn {
     std::vector<std::string> unset;
     fs::path cwd;
     Stdin in = Stdin::pipe;
-    std::string keys;
+    std::string keys;   // bytes on a redirected standard input
+    // Typed on a pseudo-terminal that is the child's controlling terminal
+    // (and its standard input with Stdin::terminal), all in place before the
+    // child starts. Without it the child has no controlling terminal at all.
+    std::optional<std::string> typed;
+};
+
+// A pseudo-terminal holding typed bytes, as raw input: no line editing, no
+// echo, no CR translation. Waits until every byte is readable on the slave
+// side (a readiness condition, not a timing assertion).
+struct Pty {
+    int master = -1, slave = -1;
+    ~Pty() {
+        if (master >= 0) close(master);
+        if (slave >= 0) close(slave);
+    }
+    bool open_with(const std::string& bytes) {
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+        termios mode{};
+        if (tcgetattr(slave, &mode) != 0) return false;
+        mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+        mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+        mode.c_cc[VMIN] = 0;
+        mode.c_cc[VTIME] = 0;
+        if (tcsetattr(slave, TCSANOW, &mode) != 0) return false;
+        if (write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return false;
+        for (int i = 0; i < 6000; ++i) {
+            int waiting = 0;
+            if (ioctl(slave, FIONREAD, &waiting) != 0) return false;
+            if (static_cast<std::size_t>(waiting) >= bytes.size()) return true;
+            poll(nullptr, 0, 10);
+        }
+        return false;
+    }
 };
 
 std::vector<std::string> child_environment(const Spawn& s) {
@@ -74,6 +108,8 @@ Child run(const Spawn& s) {
         }
     }
     if (s.in == Stdin::file) std::ofstream(s.cwd / "keys.txt", std::ios::binary) << s.keys;
+    Pty pty;
+    if (s.typed && !pty.open_with(*s.typed)) return result;
     const std::vector<std::string> env = child_environment(s);
     std::vector<char*> envp;
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
@@ -84,6 +120,9 @@ Child run(const Spawn& s) {
 
     const pid_t pid = fork();
     if (pid == 0) {
+        // A session of its own: the test's terminal, or none at all.
+        setsid();
+        if (pty.slave >= 0) ioctl(pty.slave, TIOCSCTTY, 0);
         if (!s.cwd.empty() && chdir(s.cwd.c_str()) != 0) _exit(126);
         switch (s.in) {
             case Stdin::pipe:
@@ -101,7 +140,10 @@ Child run(const Spawn& s) {
                 break;
             }
             case Stdin::closed: close(0); break;
+            case Stdin::terminal: dup2(pty.slave, 0); break;
         }
+        if (pty.master >= 0) close(pty.master);
+        if (pty.slave > 2) close(pty.slave);
         if (in_pipe[0] >= 0 && in_pipe[0] != 0) close(in_pipe[0]);
         if (in_pipe[1] >= 0) close(in_pipe[1]);
         dup2(out_pipe[1], 1);
@@ -133,44 +175,60 @@ void preload_faults(Spawn& s, const std::string& rules) {
                             "verify_asan_link_order=0";
 }
 
-// ---- Keys from standard input that is not a terminal ---------------------------
+// ---- Keys come from the keyboard only -------------------------------------------
 
 struct KeyCase {
     friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     Stdin in;
-    std::string keys;
+    std::string input;                   // bytes on a redirected standard input
+    std::optional<std::string> typed;    // typed on the controlling terminal
     int checks;
     std::string out;
 };
 
-class KeysFromInput : public PlatformScratch, public ::testing::WithParamInterface<KeyCase> {};
+class Keys : public PlatformScratch, public ::testing::WithParamInterface<KeyCase> {};
 
-TEST_P(KeysFromInput, EachByteIsOneKeyUntilTheInputEnds) {
+// A redirected standard input is never read as keys nor consumed: "left:"
+// shows every byte still there. Keys come from the terminal, standard
+// input or not; an escape sequence is one key other than Escape (256) and
+// only a lone ESC is Escape (27).
+TEST_P(Keys, FromTheTerminalOnly) {
     const KeyCase& c = GetParam();
     Spawn s;
     s.argv = {helper("qk_platform_keyprobe"), "checks", std::to_string(c.checks)};
     s.cwd = dir;
     s.in = c.in;
-    s.keys = c.keys;
+    s.keys = c.input;
+    s.typed = c.typed;
     const Child child = run(s);
     EXPECT_TRUE(child.exited(0)) << child.status;
     EXPECT_EQ(child.out, c.out);
 }
 
-// "after:" shows whether a key put on standard input once the checks are
-// over is still seen: never once the input has ended (no further read is
-// made), but it is while the input is merely empty.
 INSTANTIATE_TEST_SUITE_P(
-    Platform, KeysFromInput,
+    Platform, Keys,
     ::testing::Values(
-        KeyCase{"Pipe", Stdin::pipe, "ab\x1b", 5, "97 98 27 - - after:0\n"},
-        KeyCase{"File", Stdin::file, "ab\x1b", 5, "97 98 27 - - after:0\n"},
-        KeyCase{"HighBytes", Stdin::pipe, "\xe0\x01", 3, "224 1 - after:0\n"},
-        KeyCase{"EmptyPipe", Stdin::pipe, "", 2, "- - after:0\n"},
-        KeyCase{"DevNull", Stdin::devnull, "", 2, "- - after:0\n"},
-        KeyCase{"Closed", Stdin::closed, "", 2, "- - after:0\n"},
-        KeyCase{"PipeStillOpen", Stdin::open_pipe, "a", 3, "97 - - after:1\n"}),
+        KeyCase{"PipeIsNoKeyboard", Stdin::pipe, "ab\x1b", {}, 4, "- - - - left:3 after:0\n"},
+        KeyCase{"FileIsNoKeyboard", Stdin::file, "ab\x1b", {}, 4, "- - - - left:3 after:0\n"},
+        KeyCase{"PipeStillOpen", Stdin::open_pipe, "\x1b", {}, 2, "- - left:1 after:0\n"},
+        KeyCase{"DevNull", Stdin::devnull, "", {}, 2, "- - left:0 after:0\n"},
+        KeyCase{"Closed", Stdin::closed, "", {}, 2, "- - left:- after:0\n"},
+        KeyCase{"TerminalAsStandardInput", Stdin::terminal, "", "ab\x1b", 4, "97 98 27 - left:0 after:0\n"},
+        // A script's input redirected, run from a terminal: the keys come from
+        // the terminal and the script's input is left whole.
+        KeyCase{"ControllingTerminalBesideAPipe", Stdin::pipe, "\x1b\x1b", "a\x1b", 3, "97 27 - left:2 after:0\n"},
+        KeyCase{"ControllingTerminalBesideAFile", Stdin::file, "xyz", "\x1b", 2, "27 - left:3 after:0\n"},
+        KeyCase{"ArrowIsNotEscape", Stdin::terminal, "", "\x1b[A", 2, "256 - left:0 after:0\n"},
+        KeyCase{"LeftThenRight", Stdin::terminal, "", "\x1b[D\x1b[C", 3, "256 256 - left:0 after:0\n"},
+        KeyCase{"FunctionKeyF1", Stdin::terminal, "", "\x1bOP", 2, "256 - left:0 after:0\n"},
+        KeyCase{"FunctionKeyF5", Stdin::terminal, "", "\x1b[15~", 2, "256 - left:0 after:0\n"},
+        KeyCase{"CtrlUp", Stdin::terminal, "", "\x1b[1;5A", 2, "256 - left:0 after:0\n"},
+        KeyCase{"AltKey", Stdin::terminal, "", "\x1bx", 2, "256 - left:0 after:0\n"},
+        KeyCase{"ArrowThenEscape", Stdin::terminal, "", "\x1b[A\x1b", 3, "256 27 - left:0 after:0\n"},
+        KeyCase{"TwoEscapes", Stdin::terminal, "", "\x1b\x1b", 3, "27 27 - left:0 after:0\n"},
+        KeyCase{"SequenceCutShort", Stdin::terminal, "", "\x1b[1;", 2, "256 - left:0 after:0\n"},
+        KeyCase{"HighBytes", Stdin::terminal, "", "\xe0\x01", 3, "224 1 - left:0 after:0\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---- Keys from a terminal ------------------------------------------------------
@@ -272,6 +330,134 @@ INSTANTIATE_TEST_SUITE_P(
                       TtyCase{"HungUp", nullptr, SIGHUP, SIGHUP},
                       TtyCase{"Quit", nullptr, SIGQUIT, SIGQUIT}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// ---- Sharing a terminal -----------------------------------------------------------
+
+// A shell as the leader of a session whose controlling terminal is a test
+// pseudo-terminal; the test hands it command lines, so that the programs it
+// starts share that terminal as a script's tools do.
+class SessionShell : public PlatformScratch {
+protected:
+    void TearDown() override {
+        if (commands_ >= 0) close(commands_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+        PlatformScratch::TearDown();
+    }
+    // Starts the shell; job_control: its background jobs get process groups
+    // of their own (not in the terminal's foreground).
+    void start(bool job_control) {
+        ASSERT_EQ(openpty(&pty_.master, &pty_.slave, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(tcgetattr(pty_.slave, &before_), 0);
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        const std::string sh = "/bin/sh";
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            setsid();
+            ioctl(pty_.slave, TIOCSCTTY, 0);
+            dup2(p[0], 0);
+            close(p[0]);
+            close(p[1]);
+            const int quiet = open("/dev/null", O_WRONLY);  // the shell's job notices
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            close(quiet);
+            close(pty_.master);
+            if (pty_.slave > 2) close(pty_.slave);
+            if (job_control) {
+                execl(sh.c_str(), "sh", "-m", static_cast<char*>(nullptr));
+            } else {
+                execl(sh.c_str(), "sh", static_cast<char*>(nullptr));
+            }
+            _exit(127);
+        }
+        close(p[0]);
+        commands_ = p[1];
+    }
+    void command(const std::string& line) {
+        const std::string text = line + "\n";
+        ASSERT_EQ(write(commands_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // Waits (at most 10 s) until the file holds `want`.
+    bool file_holds(const std::string& name, const std::string& want) const {
+        for (int i = 0; i < 1000; ++i) {
+            if (get(name).find(want) != std::string::npos) return true;
+            poll(nullptr, 0, 10);
+        }
+        return false;
+    }
+    termios now() const {
+        termios t{};
+        tcgetattr(pty_.slave, &t);
+        return t;
+    }
+    void end_shell() {
+        close(commands_);
+        commands_ = -1;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    Pty pty_;
+    termios before_{};
+
+private:
+    int commands_ = -1;
+    pid_t pid_ = -1;
+};
+
+// Two tools started side by side from one terminal: the second one finds the
+// terminal raw (set by the first). Whichever ends first, the terminal is
+// back as it was once both have ended.
+TEST_F(SessionShell, TwoProgramsOnOneTerminalLeaveItAsItWas) {
+    for (const bool first_ends_first : {true, false}) {
+        SCOPED_TRACE(first_ends_first ? "first ends first" : "second ends first");
+        fs::remove(dir / "a.out");
+        fs::remove(dir / "b.out");
+        start(false);
+        const std::string probe = helper("qk_platform_keyprobe");
+        command("cd '" + dir.string() + "'");
+        command(probe + " tty </dev/null >a.out & echo $! >a.pid");
+        ASSERT_TRUE(file_holds("a.out", "ready"));
+        EXPECT_FALSE(now().c_lflag & ICANON) << "the first one set the terminal raw";
+        command(probe + " tty </dev/null >b.out & echo $! >b.pid");
+        ASSERT_TRUE(file_holds("b.out", "ready"));
+        ASSERT_TRUE(file_holds("b.pid", "\n"));
+        const pid_t a = std::stoi(get("a.pid"));
+        const pid_t b = std::stoi(get("b.pid"));
+        kill(first_ends_first ? a : b, SIGTERM);
+        command("wait " + std::to_string(first_ends_first ? a : b) + "; echo done >first.done");
+        ASSERT_TRUE(file_holds("first.done", "done"));
+        kill(first_ends_first ? b : a, SIGTERM);
+        end_shell();
+        EXPECT_TRUE(same_mode(before_, now()));
+        fs::remove(dir / "first.done");
+        close(pty_.master);
+        close(pty_.slave);
+        pty_.master = pty_.slave = -1;
+    }
+}
+
+// A program in the background of an interactive shell neither reads the
+// terminal (it would be stopped) nor changes its settings; it sees no key,
+// and the keys typed stay for the program in the foreground.
+TEST_F(SessionShell, ABackgroundJobTakesNoKeys) {
+    start(true);
+    termios typed = before_;
+    typed.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    ASSERT_EQ(tcsetattr(pty_.slave, TCSANOW, &typed), 0);
+    ASSERT_EQ(write(pty_.master, "\x1b", 1), 1);
+    command("cd '" + dir.string() + "'");
+    command(helper("qk_platform_keyprobe") + " checks 2 </dev/null >c.out & wait $!; echo done >c.done");
+    ASSERT_TRUE(file_holds("c.done", "done"));
+    end_shell();
+    EXPECT_EQ(get("c.out"), "- - left:0 after:0\n");
+    EXPECT_TRUE(same_mode(typed, now()));
+    int waiting = 0;
+    ASSERT_EQ(ioctl(pty_.slave, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 1) << "the Escape typed is still there";
+}
 
 // ---- Loading the gateway library -----------------------------------------------
 

@@ -5,7 +5,7 @@ const qk::ToolInfo qk::qk_tool{
     .name = "QKBLOQ",
     .data_function = "bloq",
     .timeout_mode = qk::TimeoutMode::Two,
-    .open_failure = qk::OpenFailure::SilentClose,
+    .open_failure = qk::OpenFailure::LogThenClose,
 };
 static const qk::command::CommandMember member{
     .call = qk::command::Call::NoValue, .value = 0, .keep_connection_after_failure = false};

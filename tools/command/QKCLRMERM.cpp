@@ -6,7 +6,7 @@ const qk::ToolInfo qk::qk_tool{
     .name = "QKCLRMERM",
     .data_function = "clrmerm",
     .timeout_mode = qk::TimeoutMode::DisplayIsOne,
-    .open_failure = qk::OpenFailure::SilentClose,
+    .open_failure = qk::OpenFailure::LogThenClose,
 };
 static const qk::command::CommandMember member{
     .call = qk::command::Call::Value, .value = 0, .keep_connection_after_failure = false};

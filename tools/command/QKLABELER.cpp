@@ -6,7 +6,7 @@ const qk::ToolInfo qk::qk_tool{
     .name = "QKLABELER",
     .data_function = "label_er",
     .timeout_mode = qk::TimeoutMode::DisplayIsOne,
-    .open_failure = qk::OpenFailure::SilentClose,
+    .open_failure = qk::OpenFailure::LogThenClose,
 };
 static const qk::command::CommandMember member{
     .call = qk::command::Call::Value, .value = 30, .keep_connection_after_failure = false};

@@ -58,6 +58,10 @@ Reference describe_member() {
     namespace d = qk::describe;
     const CommandMember& m = *described;
     Reference r;
+    r.summary = m.call == Call::Range
+        ? "Sends the command " + d::code(qk_tool.data_function) + " to a scale or a section once for every index "
+          "of a record range."
+        : "Sends the command " + d::code(qk_tool.data_function) + " to a scale or a section, once.";
     r.arguments = {d::type_argument(), d::number_argument()};
     r.escape = "not checked";
     r.codes = {{kGatewayCodes, "the command's result"}};

@@ -22,6 +22,8 @@ using CfgmrFn = int(QK_STDCALL*)(int, int, int, char*);
 qk::Reference describe_block() {
     namespace d = qk::describe;
     qk::Reference r;
+    r.summary = "Downloads one configuration block (" + d::code(qk::qk_tool.data_function) +
+                ") of a scale and adds it to a data file.";
     std::string sizes;
     for (int k = 1; k <= kKinds; ++k) {
         sizes += (k > 1 ? ", " : "") + std::to_string(k) + ": " + std::to_string(kBlockSize[k - 1]);

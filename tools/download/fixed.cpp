@@ -49,6 +49,8 @@ Reference describe_member() {
     namespace d = qk::describe;
     const FixedMember& m = *described;
     Reference r;
+    r.summary = "Downloads fixed-size records (" + d::code(qk_tool.data_function) + ", " + std::to_string(m.size) +
+                " bytes each) from a scale or a section into a text data file.";
     r.arguments = {d::type_argument(), d::number_argument()};
     const std::string form = m.call == FixedCall::Four ? "type, number, i, buf" : "type, number, i, i, buf";
     switch (m.reading) {

@@ -52,6 +52,10 @@ Reference describe_member() {
     namespace d = qk::describe;
     const RangeMember& m = *described;
     Reference r;
+    r.summary = m.call == Call::Single
+        ? "Downloads one record (" + d::code(qk_tool.data_function) + ") from a scale or a section into a data file."
+        : "Downloads the records (" + d::code(qk_tool.data_function) + ") of a range of indexes from a scale or a "
+          "section into a data file, one record per index.";
     r.arguments = {d::type_argument(), d::number_argument()};
     const std::string buffer = m.private_buffer ? "its own buffer" : "the record buffer";
     if (m.call == Call::Single) {

@@ -65,6 +65,8 @@ void transfer(platform::File* f) {
 Reference describe_family() {
     namespace d = qk::describe;
     Reference r;
+    r.summary = "Reads the office, shop or modem configuration into a text file, or sends the modem "
+                "configuration (" + d::code(qk_tool.data_function) + "); opens no connection.";
     std::string modes, titles;
     for (const auto& row : kModes) {
         modes += (modes.empty() ? "" : ", ") + std::to_string(row.mode) + (row.reads ? " reads" : " sends");
@@ -77,13 +79,14 @@ Reference describe_family() {
     r.call = d::call("mode, text") + " once; text is a buffer of " + std::to_string(kTextSize) +
              " bytes, zero-filled";
     r.data_file = d::file_name() + " created afresh for every mode, text mode (\"wt\", every LF byte stored as "
-                  "CR LF): the configuration text of a reading mode, up to its first zero byte; empty otherwise. "
-                  "A file that cannot be created ends the run without a log line";
+                  "CR LF): the configuration text of a reading mode, up to its first zero byte; empty otherwise";
     r.console = "the mode's title (" + titles + "), then the text read and a line end, or "
                 "\"sending procedure finished\" for a sending mode";
     r.escape = "not checked";
-    r.codes = {{kFileOpen, "the data file name is over 49 characters (no file is touched)"},
-               {kGatewayCodes, "the data function's result"}};
+    r.codes = {{kFileOpen, "the data file cannot be created, or its name is over 49 characters (no file is "
+                           "touched, the gateway is not called)"},
+               {kGatewayCodes, "the data function's result"},
+               {kFileClose, "the data file cannot be closed"}};
     r.notes = "no connection is opened: no setdebug, settimeouts, opensocket or closesockets";
     return r;
 }
@@ -103,18 +106,15 @@ void modem_arguments(int argc, char** argv) {
 }
 
 void modem_transfer() {
-    // A name too long for its field is refused (48) and no file is touched;
-    // a file that cannot be created ends the transfer without a word.
-    if (run.file_name_refused) {
-        log(kFileOpen);
-        return;
-    }
-    // Created for every mode, replacing any file of that name.
-    platform::File* f = platform::open_file(run.file_name, "wt");
+    // Created for every mode, replacing any file of that name. A file that
+    // cannot be created (or a name too long for its field) is logged (48) and
+    // the gateway is not called.
+    platform::File* f = open_data_file("wt");
     if (f == nullptr) return;
     transfer(f);
-    // Closed when the transfer is over; a failed close is not reported.
-    platform::close_file(f);
+    // Closed when the transfer is over: a failed close (a full disk) is
+    // logged (47), so that a lost text is never taken for a success.
+    close_data_file(f);
 }
 
 }  // namespace qk::modem

@@ -117,6 +117,8 @@ const TicketMember* described = nullptr;
 Reference describe_member() {
     namespace d = qk::describe;
     Reference r;
+    r.summary = "Downloads the totals ticket lines (" + d::code(qk_tool.data_function) + ") that a scale holds "
+                "ready and adds them to a data file, in one of four ticket modes.";
     r.arguments = {d::type_argument(), d::number_argument(), d::first_argument(), d::last_argument(),
                    d::file_argument(5),
                    {6, "mode: ticket mode 0 to 3 (another mode reads nothing)", std::to_string(ticket_mode)}};

@@ -1,10 +1,10 @@
 // QKLOGOR: the scale's logo into QKLOGOR.BMP: logor(type, number, file name).
-// A connection that cannot be opened is not logged, and is closed all the same.
+// A connection that cannot be opened is logged (46) and closed all the same.
 #include "transfer/file_transfer.h"
 
 const qk::ToolInfo qk::qk_tool{.name = "QKLOGOR", .data_function = "logor",
                                .timeout_mode = qk::TimeoutMode::DisplayIsOne,
-                               .open_failure = qk::OpenFailure::SilentClose};
+                               .open_failure = qk::OpenFailure::LogThenClose};
 static const qk::transfer::FileMember member{.extension = ".BMP"};
 
 void qk::set_defaults() { qk::transfer::file_defaults(member); }

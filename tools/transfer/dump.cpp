@@ -42,7 +42,10 @@ void print_line(std::uint32_t first, const unsigned char* bytes) {
 }
 
 void read_range(platform::File* f, const DumpPlan& plan) {
-    unsigned char block[kBlock + 1];  // 16 bytes and a terminating zero
+    // 16 bytes and a terminating zero. Zeroed from the start: the read of the
+    // rest is made without clearing it, and when no full block came before, a
+    // gateway that leaves it unfilled gives zero bytes, never leftover memory.
+    unsigned char block[kBlock + 1] = {};
     const bool display = run.params.display != 0;
     for (std::uint64_t i = 0; i < plan.blocks; ++i) {
         std::memset(block, 0, sizeof block);
@@ -71,6 +74,8 @@ Reference describe_family() {
     std::snprintf(start, sizeof start, "%X", static_cast<unsigned>(start_address));
     std::snprintf(end, sizeof end, "%X", static_cast<unsigned>(end_address));
     Reference r;
+    r.summary = "Copies a range of a scale's memory (" + d::code(qk_tool.data_function) +
+                ", 16 bytes a call) into a file of raw bytes.";
     r.arguments = {d::type_argument(), d::number_argument(),
                    {3, "start: first address, hexadecimal without prefix", start},
                    {4, "end: last address (included), hexadecimal", end}, d::file_argument(5)};

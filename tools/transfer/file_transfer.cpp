@@ -16,6 +16,14 @@ Reference describe_member() {
     namespace d = qk::describe;
     const FileMember& m = *described;
     Reference r;
+    const bool from_scale = std::string(qk_tool.data_function).back() == 'r';
+    const std::string object = m.has_label ? "a label" : std::string(qk_tool.data_function).rfind("form", 0) == 0
+                                                             ? "the format image"
+                                                             : "the logo image";
+    r.summary = from_scale ? "Fetches " + object + " (" + d::code(qk_tool.data_function) +
+                                 ") of a scale into a file; the gateway library writes the file."
+                           : "Sends " + object + " in a file to a scale or a section (" +
+                                 d::code(qk_tool.data_function) + "); the gateway library reads the file.";
     r.arguments = {d::type_argument(), d::number_argument()};
     if (m.has_label) {
         r.arguments.push_back({3, "label: label number", std::to_string(label_number)});
@@ -26,8 +34,7 @@ Reference describe_member() {
         r.call = d::call("type, number, file name");
     }
     r.call += " once; the gateway opens, reads or writes the file itself";
-    const bool reads = std::string(qk_tool.data_function).back() == 'r';
-    r.data_file = d::file_name() + (reads ? " written" : " read") +
+    r.data_file = d::file_name() + (from_scale ? " written" : " read") +
                   " by the gateway library (the tool never opens it); its name is handed over as given";
     r.console = "nothing";
     r.escape = "not checked";

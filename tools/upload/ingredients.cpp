@@ -18,6 +18,8 @@ unsigned char record[kIngredientBuffer];
 Reference describe_family() {
     namespace d = qk::describe;
     Reference r;
+    r.summary = "Uploads the ingredient texts (" + d::code(qk_tool.data_function) + ") of a data file that are "
+                "addressed to the destination and lie in the record range, one CR-ended record per text.";
     r.arguments = {d::type_argument(), d::number_argument(), d::first_argument(), d::last_argument(),
                    d::file_argument(5)};
     r.call = d::call("type, number, first, last, record") +

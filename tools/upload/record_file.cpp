@@ -32,6 +32,8 @@ Reference describe_member() {
     namespace d = qk::describe;
     const RecordFileMember& m = *described;
     Reference r;
+    r.summary = "Uploads the records (" + d::code(qk_tool.data_function) + ") of a data file that are addressed "
+                "to the destination and lie in the record range, one line per record.";
     r.arguments = {d::type_argument(), d::number_argument(), d::first_argument(), d::last_argument(),
                    d::file_argument(5)};
     std::string form = "type, number, index, index, line";

@@ -76,7 +76,6 @@ enum class SocketCount {
 
 enum class OpenFailure {
     LogSkipClose,   // log 46; closesockets is not called (the rule)
-    SilentClose,    // nothing logged; closesockets still called
     LogThenClose    // log 46; closesockets still called
 };
 
@@ -238,6 +237,7 @@ struct ReferenceCode {
 };
 
 struct Reference {
+    std::string summary;    // what the tool does, in one sentence
     std::vector<ReferenceArgument> arguments;
     std::string call;       // how the data function is called
     std::string data_file;  // default name, open mode and format; empty: none of its own
@@ -255,6 +255,10 @@ void set_describer(Describer describer);
 bool describe_requested();
 // Prints the entry (defaults and arguments hooks run, nothing else).
 int describe_tool(int argc, char** argv);
+// --help: the same entry as plain text; --version: "NAME (suite) version".
+// Both touch nothing: no library, no parameter file, no log, no data file.
+int print_usage();
+int print_version();
 // The text the log stores for code (the linked frame revision's table, or
 // its generic text), line end included, as Windows-1252 bytes.
 std::string message_text(int code);

@@ -40,17 +40,33 @@ struct LocalTime {
 LocalTime local_time();
 
 // ---- Keyboard ---------------------------------------------------------------
-// On a terminal: raw, non-echoing input, restored on every way out of the
-// process. When standard input is not a terminal every byte waiting on it is
-// one key press, and once the input has ended no key will ever wait again
-// (and no further system call is made to find that out).
+// Keys come from the keyboard only, never from a redirected standard input:
+// a script's input file or pipe is never read or consumed.
+//
+// POSIX: standard input when it is a terminal, otherwise the controlling
+// terminal when the process has one, otherwise no keys at all. A process
+// that is not in the terminal's foreground (a background job) reads no keys
+// and leaves the terminal alone. The terminal is raw and non-echoing while
+// the process runs, and restored on every way out of it (unless another
+// program changed it meanwhile). An escape sequence (arrow, Home/End,
+// function keys: ESC [ ... final byte, ESC O x) and an Alt combination
+// (ESC x) are read whole and are one key, kOtherKey; only a lone ESC is
+// Escape. After an ESC byte the rest of a sequence is waited for at most
+// kEscapeWaitMs milliseconds; that wait happens only when an ESC was typed.
+//
+// Windows: the console's input buffer (CONIN$), key presses only; a key with
+// no character (arrows, function keys) is kOtherKey. No console: no keys.
+
+// The code of a key that is neither a character nor Escape.
+constexpr int kOtherKey = 0x100;
+constexpr int kEscapeWaitMs = 50;
 
 bool key_waiting();
-// true once no key can ever wait again: standard input has ended, cannot be
-// read or is missing. A loop that polls before every record may stop asking.
+// true once no key can ever wait again: there is no keyboard to read. A loop
+// that polls before every record may then stop asking.
 bool keys_ended();
-// Reads one key without echo and without waiting; only call after
-// key_waiting() returned true. Returns the key's code (Escape is 27).
+// Reads one key without echo; only call after key_waiting() returned true.
+// Returns the key's code (Escape is 27), or -1 when none could be read.
 int read_key();
 
 // ---- Files --------------------------------------------------------------------
@@ -125,6 +141,12 @@ void executable_dir(char* out, std::size_t out_size);
 
 // ---- Console -----------------------------------------------------------------
 // Console output goes through the C runtime's stdout (printf), which the
-// tools flush at the points the behaviour needs; nothing here.
+// tools flush at the points the behaviour needs.
+
+// Called once as a program starts: a console that goes away (standard output
+// or error a pipe whose reader has gone, as with `| head`) makes writes to it
+// fail quietly, as on the target, instead of ending the process; the run and
+// its files are not affected.
+void keep_running_without_console();
 
 }  // namespace qk::platform

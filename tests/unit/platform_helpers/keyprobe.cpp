@@ -1,10 +1,12 @@
 // Polls the keyboard like a transfer loop does.
 //   keyprobe checks N   N checks; prints the key read at each ("-" when none),
+//                       then "left:" and the count of bytes still readable
+//                       on standard input ("left:-" when it cannot be read),
 //                       then puts a fresh pipe holding "x" on standard input
-//                       and prints "after:1" if a key is seen on it (input
-//                       that had ended must stay ended).
+//                       and prints "after:1" if a key is seen on it.
 //   keyprobe tty        enters raw mode, prints "ready", then waits (at most
 //                       20 s) for Escape and prints "esc".
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +24,17 @@ static int checks(int n) {
         } else {
             std::printf("- ");
         }
+    }
+    // What the checks left of standard input: they must have taken nothing.
+    const int flags = fcntl(0, F_GETFL);
+    if (flags < 0) {
+        std::printf("left:- ");
+    } else {
+        fcntl(0, F_SETFL, flags | O_NONBLOCK);
+        long left = 0;
+        char buf[256];
+        for (ssize_t got; (got = read(0, buf, sizeof buf)) > 0;) left += got;
+        std::printf("left:%ld ", left);
     }
     int fds[2];
     if (pipe(fds) != 0 || write(fds[1], "x", 1) != 1) return 2;
