@@ -184,7 +184,15 @@ fi
 launcher=wine
 tools=$win
 if [ "$chosen" = native ]; then
-  echo "route: native (this kernel runs 32-bit programs itself)"
+  # A 32-bit x86 handler registered before (not this script's) comes before
+  # the kernel's own loader: say so.
+  earlier=$(grep -l '^magic 7f454c4601010100000000000000000002000300' "$binfmt"/* 2>/dev/null |
+            while read -r f; do grep -qx enabled "$f" && basename "$f"; done | tr '\n' ' ')
+  if [ -n "$earlier" ]; then
+    echo "route: native, through the binfmt_misc handler already registered: $earlier"
+  else
+    echo "route: native (this kernel runs 32-bit programs itself)"
+  fi
 elif [ "$chosen" = qemu ]; then
   if [ "$route" = qemu ]; then
     echo "route: qemu, asked for with QK_WINDOWS_ROUTE=qemu"
