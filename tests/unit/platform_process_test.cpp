@@ -430,9 +430,12 @@ TEST_F(SessionShell, TwoProgramsOnOneTerminalLeaveItAsItWas) {
         command("wait " + std::to_string(first_ends_first ? a : b) + "; echo done >first.done");
         ASSERT_TRUE(file_holds("first.done", "done"));
         kill(first_ends_first ? b : a, SIGTERM);
+        command("wait; echo done >both.done");
+        ASSERT_TRUE(file_holds("both.done", "done"));
         end_shell();
         EXPECT_TRUE(same_mode(before_, now()));
         fs::remove(dir / "first.done");
+        fs::remove(dir / "both.done");
         close(pty_.master);
         close(pty_.slave);
         pty_.master = pty_.slave = -1;
