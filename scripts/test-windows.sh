@@ -187,7 +187,7 @@ if [ "$chosen" = native ]; then
   # A 32-bit x86 handler registered before (not this script's) comes before
   # the kernel's own loader: say so.
   earlier=$(grep -l '^magic 7f454c4601010100000000000000000002000300' "$binfmt"/* 2>/dev/null |
-            while read -r f; do grep -qx enabled "$f" && basename "$f"; done | tr '\n' ' ')
+            while read -r f; do grep -qx enabled "$f" && basename "$f"; done | tr '\n' ' ' || true)
   if [ -n "$earlier" ]; then
     echo "route: native, through the binfmt_misc handler already registered: $earlier"
   else
