@@ -43,8 +43,19 @@ function(add_qk_family name)
   endforeach()
 endfunction()
 
+# Each family folder's words for its tools, in the one-line description of a
+# program (the target property QK_DESCRIPTION, which the Windows version
+# resource shows), e.g. "Record download tool QKLOTR, data function lotr".
+set(QK_FAMILY_TITLE_download "Record download")
+set(QK_FAMILY_TITLE_upload "Record upload")
+set(QK_FAMILY_TITLE_transfer "Image, label and memory transfer")
+set(QK_FAMILY_TITLE_command "Scale command")
+set(QK_FAMILY_TITLE_tickets "Totals ticket download")
+set(QK_FAMILY_TITLE_modem "Modem set-up")
+
 # qk_read_declaration(FILE OUT_PREFIX): the declaration of a tool file, as
-# OUT_PREFIX_MACRO, _NAME, _TEXT (the whole line), _ROW and _FRAME.
+# OUT_PREFIX_MACRO, _NAME, _FUNCTION (the data function), _TEXT (the whole
+# line), _ROW and _FRAME.
 function(qk_read_declaration file out)
   file(READ ${file} text)
   string(REGEX MATCHALL "(^|\n)QK_[A-Z_]+_TOOL\\([^)]*\\)" found "${text}")
@@ -54,11 +65,12 @@ function(qk_read_declaration file out)
   endif()
   string(STRIP "${found}" line)
   string(REGEX REPLACE "[ \n]+" " " line "${line}")
-  if(NOT line MATCHES "^(QK_[A-Z_]+_TOOL)\\(([A-Z0-9]+), \"[^\"]*\",? ?(.*)\\)$")
+  if(NOT line MATCHES "^(QK_[A-Z_]+_TOOL)\\(([A-Z0-9]+), \"([^\"]*)\",? ?(.*)\\)$")
     message(FATAL_ERROR "${file}: the declaration does not read MACRO(NAME, \"function\", fields...): ${line}")
   endif()
   set(macro ${CMAKE_MATCH_1})
   set(name ${CMAKE_MATCH_2})
+  set(function ${CMAKE_MATCH_3})
   get_filename_component(file_name ${file} NAME_WE)
   if(NOT name STREQUAL file_name)
     message(FATAL_ERROR "${file}: declares ${name}; a tool's file is named as the tool")
@@ -72,6 +84,7 @@ function(qk_read_declaration file out)
     set(frame ${CMAKE_MATCH_1})
   endif()
   set(${out}_MACRO ${macro} PARENT_SCOPE)
+  set(${out}_FUNCTION ${function} PARENT_SCOPE)
   set(${out}_NAME ${name} PARENT_SCOPE)
   set(${out}_TEXT "${line}" PARENT_SCOPE)
   set(${out}_ROW ${row} PARENT_SCOPE)
@@ -118,6 +131,8 @@ function(qk_collect_tools)
       target_include_directories(${D_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tools)
       set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS QK_TOOL_FRAME=${D_FRAME})
       qk_static_runtime(${D_NAME})
+      set_target_properties(${D_NAME} PROPERTIES
+        QK_DESCRIPTION "${QK_FAMILY_TITLE_${family}} tool ${D_NAME}, data function ${D_FUNCTION}")
       install(TARGETS ${D_NAME} RUNTIME DESTINATION bin COMPONENT tools)
 
       string(LENGTH "${D_ROW}" digits)

@@ -256,15 +256,32 @@ File* open_file(const char* name, const char* mode) {
     return detail::make_file(reinterpret_cast<detail::RawHandle>(h), !m.read, m.text);
 }
 
+// The line goes in with one write on a handle that may only append (never
+// FILE_WRITE_DATA), so the write lands at the end of the file. It is also
+// made under an exclusive byte-range lock far past any end of file: where
+// appending is carried out as "ask for the size, then write there" (Wine,
+// some file servers), two tools could otherwise write at the same end and
+// one line would overwrite or tear another. The lock needs read access; a
+// log that may only be appended to gets its line without the lock. Readers
+// of the log are never held up: nothing they read is locked.
 bool append_whole(const char* name, const void* data, std::size_t size) {
     if (name == nullptr || *name == '\0') return false;
-    HANDLE h = CreateFileA(name, FILE_APPEND_DATA, kShare, nullptr, OPEN_ALWAYS,
+    HANDLE h = CreateFileA(name, FILE_APPEND_DATA | FILE_READ_DATA, kShare, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool lockable = h != INVALID_HANDLE_VALUE;
+    if (!lockable) {
+        h = CreateFileA(name, FILE_APPEND_DATA, kShare, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+    }
     if (h == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x7FFFFFFF;
+    const bool locked = lockable && LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
     if (size > 0 && data != nullptr) {
         DWORD put = 0;
         WriteFile(h, data, static_cast<DWORD>(size), &put, nullptr);
     }
+    if (locked) UnlockFileEx(h, 0, 1, 0, &at);
     CloseHandle(h);
     return true;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the debug build, the same tests
 # under AddressSanitizer + UndefinedBehaviorSanitizer, a short run of every
-# fuzz target, and the 32-bit Windows cross build.
+# fuzz target, the 32-bit Windows cross build with its end-to-end tests and
+# installer test under Wine, and the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,9 @@ werror=${QK_WERROR:-OFF}
 
 bash scripts/install-deps.sh
 
-step() { printf '\n==== %s\n' "$*"; }
+# Each step's line says when it starts, in seconds since the script started.
+start=$(date +%s)
+step() { printf '\n==== [+%d s] %s\n' "$(($(date +%s) - start))" "$*"; }
 
 step "debug build and tests"
 cmake --preset dev -DQK_WERROR="$werror" >/dev/null
@@ -34,10 +37,10 @@ step "32-bit Windows cross build"
 cmake --preset windows -DQK_WERROR="$werror" >/dev/null
 cmake --build --preset windows -j "$jobs"
 
-step "end-to-end tests of the Windows build under Wine"
+step "end-to-end tests and the installer of the Windows build under Wine"
 QK_JOBS="$jobs" QK_WERROR="$werror" bash scripts/test-windows.sh
 
-step "packages: Windows .zip and Linux .tar.gz (tools and emulator components)"
+step "packages: Windows .zip and .msi, Linux .tar.gz (tools and emulator components)"
 (cd build/windows && cpack >/dev/null)
 (cd build/dev && cpack >/dev/null)
 for p in build/windows/packages/qktools-*-win32-tools.zip build/windows/packages/qktools-*-win32-emulator.zip \
@@ -48,4 +51,7 @@ cmake -E tar tf build/windows/packages/qktools-*-win32-tools.zip | grep -x 'bin/
 cmake -E tar tf build/windows/packages/qktools-*-win32-emulator.zip | grep -x 'bin/PortalLib.dll' >/dev/null
 tar -tzf build/dev/packages/qktools-*-Linux-tools.tar.gz | grep -x 'bin/QKLOTR' >/dev/null
 tar -tzf build/dev/packages/qktools-*-Linux-emulator.tar.gz | grep -x 'bin/libPortalLib.so' >/dev/null
-ls build/windows/packages/*.zip build/dev/packages/*.tar.gz
+# The installer that scripts/test-windows.sh built and tested.
+[ -s build/windows/packages/qktools-*-win32.msi ] || { echo "package missing: the .msi"; exit 1; }
+ls build/windows/packages/*.zip build/windows/packages/*.msi build/dev/packages/*.tar.gz
+step "done: every step passed"

@@ -50,6 +50,15 @@ Lines concat(Lines a, const Lines& b) {
 
 fs::path bin_dir() { return env_or("QK_E2E_BIN_DIR", QK_BIN_DIR); }
 
+fs::path helper_dir() { return env_or("QK_E2E_HELPER_DIR", QK_E2E_HELPER_DIR); }
+
+std::vector<std::string> command_line(const fs::path& exe, const std::vector<std::string>& args) {
+    std::vector<std::string> words = split_words(env_or("QK_E2E_LAUNCHER", ""));
+    words.push_back(exe.string());
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
 const std::vector<std::string>& all_tools() {
     static const std::vector<std::string> tools = [] {
         std::vector<std::string> out;

@@ -113,9 +113,15 @@ private:
 };
 
 fs::path bin_dir();
+// The folder of the test-only helper programs (QK_E2E_HELPER_DIR, else this
+// build's): the Windows build has its own, run through the launcher too.
+fs::path helper_dir();
 // Every tool of the suite, by name, as the build lists them.
 const std::vector<std::string>& all_tools();
 std::string exe_name(const std::string& tool);
+// The command line that starts EXE with ARGS: the words of QK_E2E_LAUNCHER
+// (e.g. "wine") first, when the tools are started through a launcher.
+std::vector<std::string> command_line(const fs::path& exe, const std::vector<std::string>& args);
 // Whether the tools under test are the Windows build (run through a launcher
 // such as Wine): QK_E2E_EXE_SUFFIX is ".exe".
 bool windows_build();

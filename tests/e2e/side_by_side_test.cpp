@@ -2,6 +2,10 @@
 // file (created by whichever comes first), the error log and the emulator's
 // journal. Every process must read the whole default text, the folder must
 // end up with exactly one default file, and no log or journal line may tear.
+// The Windows build runs the same cases under Wine, where the sharing rules
+// are Windows' own: each log line is one append to a file opened for
+// appending only, and the default file is put in place by a move that
+// refuses to replace a file already there.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,8 +35,8 @@ struct Launch {
 };
 
 // Starts every program at once: each child waits on a common gate until all
-// are forked, then they run together. Waits for them all (at most 120 s) and
-// returns how many exited with status 0.
+// are forked, then they run together. Waits for them all (at most 300 s, a
+// guard against a hang) and returns how many exited with status 0.
 int run_together(const fs::path& folder, const std::vector<Launch>& launches) {
     int gate[2];
     if (pipe(gate) != 0) return -1;
@@ -50,12 +54,11 @@ int run_together(const fs::path& folder, const std::vector<Launch>& launches) {
             dup2(null, 2);
             if (chdir(folder.c_str()) != 0) _exit(126);
             for (const auto& [k, v] : l.env) setenv(k.c_str(), v.c_str(), 1);
-            std::vector<std::string> argv_s{l.exe.string()};
-            argv_s.insert(argv_s.end(), l.args.begin(), l.args.end());
+            std::vector<std::string> argv_s = command_line(l.exe, l.args);
             std::vector<char*> argv;
             for (auto& a : argv_s) argv.push_back(a.data());
             argv.push_back(nullptr);
-            execv(argv[0], argv.data());
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         pids.push_back(pid);
@@ -64,7 +67,7 @@ int run_together(const fs::path& folder, const std::vector<Launch>& launches) {
     close(gate[1]);  // all go
 
     int ok = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     std::size_t left = pids.size();
     while (left > 0) {
         for (auto& pid : pids) {
@@ -81,7 +84,7 @@ int run_together(const fs::path& folder, const std::vector<Launch>& launches) {
             for (auto pid : pids) {
                 if (pid > 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
             }
-            ADD_FAILURE() << left << " processes did not end within 120 s";
+            ADD_FAILURE() << left << " processes did not end within 300 s";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -100,15 +103,7 @@ Lines split_lines(const std::string& bytes, std::string* rest) {
     return lines;
 }
 
-class SideBySide : public Scratch {
-protected:
-    void SetUp() override {
-        Scratch::SetUp();
-        if (std::getenv("QK_E2E_EXE_SUFFIX") && *std::getenv("QK_E2E_EXE_SUFFIX")) {
-            GTEST_SKIP() << "started directly as Linux processes";
-        }
-    }
-};
+using SideBySide = Scratch;
 
 // Members whose connection is the rule: opensocket with count 12.
 const char* const kTools[] = {
@@ -171,7 +166,7 @@ const std::map<int, std::string> kTexts = {
 const int kBurstCodes[] = {8, 48, 5, -1, 123, 27, 47, 3};
 
 TEST_F(SideBySide, ThirtyTwoProcessesLogging200CodesEachLeave6400WholeLines) {
-    const fs::path helper = fs::path(QK_E2E_HELPER_DIR) / "qk_log_burst";
+    const fs::path helper = helper_dir() / exe_name("qk_log_burst");
     std::vector<Launch> launches;
     for (int i = 0; i < 32; ++i) {
         char name[8];
