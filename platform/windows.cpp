@@ -206,6 +206,69 @@ void keep_running_without_console() {}
 
 namespace detail {
 
+namespace {
+
+constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+RawHandle windows_open(const char* path, OpenFor how) {
+    DWORD access = GENERIC_READ;
+    DWORD share = kShare;
+    DWORD disposition = OPEN_EXISTING;
+    switch (how) {
+        case OpenFor::reading: break;
+        case OpenFor::writing: access = GENERIC_WRITE; disposition = CREATE_ALWAYS; break;
+        case OpenFor::temporary: access = GENERIC_WRITE; share = 0; disposition = CREATE_ALWAYS; break;
+        case OpenFor::appending: access = FILE_APPEND_DATA; disposition = OPEN_ALWAYS; break;
+        case OpenFor::appending_lockable:
+            access = FILE_APPEND_DATA | FILE_READ_DATA;
+            disposition = OPEN_ALWAYS;
+            break;
+    }
+    HANDLE h = CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<RawHandle>(h);
+}
+
+long windows_read(RawHandle h, void* data, std::size_t size) {
+    DWORD got = 0;
+    const DWORD want = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    if (!ReadFile(to_handle(h), data, want, &got, nullptr)) {
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    }
+    return static_cast<long>(got);
+}
+
+long windows_write(RawHandle h, const void* data, std::size_t size) {
+    DWORD put = 0;
+    const DWORD want = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    if (!WriteFile(to_handle(h), data, want, &put, nullptr)) return -1;
+    return static_cast<long>(put);
+}
+
+bool windows_close(RawHandle h) { return CloseHandle(to_handle(h)) != 0; }
+
+int windows_link(const char* from, const char* to) {
+    return CreateHardLinkA(to, from, nullptr) ? 0 : static_cast<int>(GetLastError());
+}
+
+int windows_move(const char* from, const char* to, bool replace) {
+    return MoveFileExA(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0) ? 0 : static_cast<int>(GetLastError());
+}
+
+bool windows_remove(const char* path) { return DeleteFileA(path) != 0; }
+
+// The library's own dependencies are looked for beside it first.
+void* windows_load(const char* path) {
+    return reinterpret_cast<void*>(LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+}
+
+void* windows_load_to_look(const char* path) {
+    return reinterpret_cast<void*>(LoadLibraryExA(path, nullptr, DONT_RESOLVE_DLL_REFERENCES));
+}
+
+bool windows_unload(void* library) { return FreeLibrary(static_cast<HMODULE>(library)) != 0; }
+
+}  // namespace
+
 SystemCalls system_calls = {windows_open,   windows_read,   windows_write,        windows_close,
                             windows_link,   windows_move,   windows_remove,       windows_load,
                             windows_load_to_look, windows_unload};
