@@ -130,9 +130,19 @@ TEST_P(EachFixedTool, RangeOfATerminalWithEchoOfTheTextUpToItsFirstZeroByte) {
     check(t, r, e, 1, "earlier\r\n", "");
 }
 
-TEST_P(EachFixedTool, FirstAboveLastReadsNothing) {
+// The members that read a range (the header-counted one has none).
+std::vector<FixedTool> with_a_range() {
+    std::vector<FixedTool> v;
+    for (const FixedTool& t : kTools) {
+        if (t.reading != Reading::HeaderCounted) v.push_back(t);
+    }
+    return v;
+}
+
+class EachFixedToolWithARange : public EachFixedTool {};
+
+TEST_P(EachFixedToolWithARange, FirstAboveLastReadsNothing) {
     const auto& t = GetParam();
-    if (t.reading == Reading::HeaderCounted) continue;  // it has no range
     start(1);
     write(asc(t), "earlier\r\n");
     const Result r = run(t.name, {"S", "0", "3", "2"});
@@ -287,6 +297,8 @@ TEST_F(FixedDownload, NameOverFortyNineCharactersIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, EachFixedTool, ::testing::ValuesIn(kTools),
+                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tools, EachFixedToolWithARange, ::testing::ValuesIn(with_a_range()),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

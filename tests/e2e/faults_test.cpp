@@ -177,26 +177,32 @@ INSTANTIATE_TEST_SUITE_P(Faults, FileAndLibraryFault, ::testing::ValuesIn(file_a
 // The modem tool keeps its data file open to the end of the run: a close
 // that fails there (a full disk) is logged in its own log form, after the
 // text was read; a file that cannot be created stops it before the gateway.
-TEST_F(Faults, ModemDataFileFailuresAreLogged) {
-    const struct {
-        const char* rules;
-        std::string log;
-        Lines calls;
-    } cases[] = {
-        {"close:QKINIMODEM.ASC", "|QINIMODEM|T|Number Error: 47\r\n", {"inimodem 1 buf"}},
-        {"write-short:QKINIMODEM.ASC", "|QINIMODEM|T|Number Error: 47\r\n", {"inimodem 1 buf"}},
-        {"open:QKINIMODEM.ASC", "|QINIMODEM|T|Can\xB4t open file function\r\n", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.rules);
-        fresh();
-        pargat();
-        const Result r = run("QKINIMODEM", {}, twin(c.rules));
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(any_case_log(*this), c.log);
-        EXPECT_EQ(journal_without({"AddIPRelTableEntry"}), c.calls);
-    }
+struct ModemFault {
+    friend void PrintTo(const ModemFault& c, std::ostream* os) { *os << c.rules; }
+    const char* name;
+    const char* rules;
+    std::string log;
+    Lines calls;
+};
+
+class ModemDataFileFault : public Faults, public ::testing::WithParamInterface<ModemFault> {};
+
+TEST_P(ModemDataFileFault, IsLogged) {
+    const ModemFault& c = GetParam();
+    pargat();
+    const Result r = run("QKINIMODEM", {}, twin(c.rules));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(any_case_log(*this), c.log);
+    EXPECT_EQ(journal_without({"AddIPRelTableEntry"}), c.calls);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ModemDataFileFault,
+    ::testing::Values(ModemFault{"CloseFails", "close:QKINIMODEM.ASC", "|QINIMODEM|T|Number Error: 47\r\n", {"inimodem 1 buf"}},
+                      ModemFault{"WrittenShort", "write-short:QKINIMODEM.ASC", "|QINIMODEM|T|Number Error: 47\r\n",
+                                 {"inimodem 1 buf"}},
+                      ModemFault{"OpenFails", "open:QKINIMODEM.ASC", "|QINIMODEM|T|Can\xB4t open file function\r\n", {}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Faults, LogThatCannotBeOpenedPrintsTheConsoleLineAndTheRunGoesOn) {
     network_with_records(*this);
