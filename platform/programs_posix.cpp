@@ -1,5 +1,5 @@
-// Programs, the console's encoding and a look at the gateway library on POSIX
-// systems: fork and exec, access, dlopen.
+// Programs and a look at the gateway library on POSIX systems: fork and
+// exec, access, dlopen.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -20,23 +20,6 @@
 namespace qk::platform {
 
 namespace fs = std::filesystem;
-
-// ---- Console ---------------------------------------------------------------------
-
-void binary_console() {}
-
-bool console_shows_utf8() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* v = std::getenv(name);
-        if (v == nullptr || *v == '\0') continue;
-        std::string s;
-        for (const char* c = v; *c != '\0'; ++c) s += static_cast<char>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
-        return s.find("UTF-8") != std::string::npos || s.find("UTF8") != std::string::npos;
-    }
-    return false;
-}
-
-bool consoles_take_utf8() { return true; }
 
 // ---- Programs ----------------------------------------------------------------------
 

@@ -1,11 +1,10 @@
-// Programs, the console's encoding and a look at the gateway library on
-// Windows: CreateProcess, the console's code page, LoadLibraryEx.
+// Programs and a look at the gateway library on Windows: CreateProcess,
+// LoadLibraryEx.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
-#include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
@@ -19,17 +18,6 @@
 namespace qk::platform {
 
 namespace fs = std::filesystem;
-
-// ---- Console ---------------------------------------------------------------------
-
-void binary_console() {
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-}
-
-bool console_shows_utf8() { return GetConsoleOutputCP() == CP_UTF8; }
-
-bool consoles_take_utf8() { return false; }
 
 // ---- Programs ----------------------------------------------------------------------
 
