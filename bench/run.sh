@@ -12,7 +12,7 @@
 # Environment: BUILD_DIR (default build/release) is the release build folder;
 # JOBS (default 2) the parallel build jobs.
 #
-# Takes a few minutes and about 250 MB of temporary disk space (removed at
+# Takes a few minutes and temporary disk space for its large files (removed at
 # the end). Nothing here is part of the tests or of CI: timings depend on the
 # machine and its load, so each figure is a ratio against a baseline timed in
 # the same run, interleaved with it.

@@ -9,6 +9,9 @@
 # platform library: nothing else of ours. No list of tools is kept by hand:
 # adding a tool is adding its file.
 set(QK_ALL_TOOLS "" CACHE INTERNAL "every tool target")
+# Where the tools' test twins land (QK_TESTS): each tool built once more on
+# the platform with the fault plan, for the tests that make system calls fail.
+set(QK_FAULT_TWIN_DIR ${CMAKE_BINARY_DIR}/fault-twins)
 
 # qk_static_runtime(target): the program or library carries its own copy of
 # the C++ runtime (QK_STATIC_RUNTIME, Linux; the Windows build links
@@ -100,6 +103,7 @@ endfunction()
 function(qk_collect_tools)
   set(entries "")
   set(targets "")
+  set(twins "")
   get_property(macros GLOBAL PROPERTY QK_DECLARATION_MACROS)
   foreach(macro IN LISTS macros)
     set(list_${macro} "")
@@ -126,14 +130,29 @@ function(qk_collect_tools)
       endif()
       list(APPEND rows ${D_ROW})
 
-      add_executable(${D_NAME} ${source} ${CMAKE_SOURCE_DIR}/frame/main.cpp)
-      target_link_libraries(${D_NAME} PRIVATE ${library} ${QK_FRAME_LIBRARY_${D_FRAME}} qk_platform)
-      target_include_directories(${D_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+      # The tool's own objects, compiled once for the program and its twin.
+      add_library(${D_NAME}_objects OBJECT ${source} ${CMAKE_SOURCE_DIR}/frame/main.cpp)
+      target_link_libraries(${D_NAME}_objects PRIVATE ${library} ${QK_FRAME_LIBRARY_${D_FRAME}} qk_platform)
+      target_include_directories(${D_NAME}_objects PRIVATE ${CMAKE_SOURCE_DIR}/tools)
       set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS QK_TOOL_FRAME=${D_FRAME})
+      add_executable(${D_NAME})
+      target_link_libraries(${D_NAME} PRIVATE ${D_NAME}_objects ${library} ${QK_FRAME_LIBRARY_${D_FRAME}} qk_platform)
       qk_static_runtime(${D_NAME})
       set_target_properties(${D_NAME} PROPERTIES
         QK_DESCRIPTION "${QK_FAMILY_TITLE_${family}} tool ${D_NAME}, data function ${D_FUNCTION}")
       install(TARGETS ${D_NAME} RUNTIME DESTINATION bin COMPONENT tools)
+      if(QK_TESTS)
+        # Its test twin: the same program on the platform with the fault plan
+        # (platform/faults.cpp), in fault-twins/ beside a copy of the
+        # emulator: out of bin/ and of every package.
+        add_executable(${D_NAME}_twin)
+        target_link_libraries(${D_NAME}_twin PRIVATE ${D_NAME}_objects ${library} ${QK_FRAME_LIBRARY_${D_FRAME}}
+                                                     qk_platform_faults qk_platform)
+        set_target_properties(${D_NAME}_twin PROPERTIES OUTPUT_NAME ${D_NAME}
+          RUNTIME_OUTPUT_DIRECTORY ${QK_FAULT_TWIN_DIR}
+          QK_DESCRIPTION "Test build of ${D_NAME} with the fault plan")
+        list(APPEND twins ${D_NAME}_twin)
+      endif()
 
       string(LENGTH "${D_ROW}" digits)
       string(SUBSTRING "0000${D_ROW}" ${digits} 4 padded)
@@ -157,6 +176,12 @@ function(qk_collect_tools)
   endforeach()
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/qk/tool_declarations.h CONTENT "${header}" @ONLY)
 
+  if(QK_TESTS AND TARGET PortalLib)
+    # The twins load the emulator from their own folder, as the tools do.
+    add_custom_target(qk_fault_twins ALL
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:PortalLib> ${QK_FAULT_TWIN_DIR}/)
+    add_dependencies(qk_fault_twins PortalLib ${twins})
+  endif()
   set(QK_ALL_TOOLS "${targets}" CACHE INTERNAL "every tool target, in the reference's order")
   set(QK_TOOL_ENTRIES "${entries}" CACHE INTERNAL "family/name of every tool, in the reference's order")
 endfunction()

@@ -290,9 +290,10 @@ std::string plain_text(const Entry& e) {
     return out;
 }
 
-#if defined(_WIN32)
-// The console shows the log's own bytes.
+// A console that takes UTF-8 by convention gets the text as it is; the
+// Windows console gets the log's own bytes.
 std::string for_console(const std::string& utf8_text) {
+    if (qk::platform::consoles_take_utf8()) return utf8_text;
     std::string out;
     for (std::size_t i = 0; i < utf8_text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8_text[i]);
@@ -309,9 +310,6 @@ std::string for_console(const std::string& utf8_text) {
     }
     return out;
 }
-#else
-std::string for_console(const std::string& utf8_text) { return utf8_text; }
-#endif
 
 void print(const std::string& s) {
     std::fwrite(s.data(), 1, s.size(), stdout);

@@ -7,6 +7,7 @@
 
 #include "copy_until_zero.h"
 #include "file_common.h"
+#include "system_calls.h"
 
 namespace qk::platform {
 
@@ -44,7 +45,7 @@ File* make_file(RawHandle h, bool writing, bool text) { return new File(h, writi
 bool raw_write_all(RawHandle h, const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
-        const long n = raw_write(h, p, size);
+        const long n = system_calls.write(h, p, size);
         if (n <= 0) return false;
         p += n;
         size -= static_cast<std::size_t>(n);
@@ -66,7 +67,7 @@ bool fill(File* f) {
         // Text mode reads one byte further in, so that decoding in place
         // can put back a CR held over from the previous chunk.
         char* raw = f->text ? f->buf.get() + 1 : f->buf.get();
-        const long n = detail::raw_read(f->handle, raw, f->cap);
+        const long n = detail::system_calls.read(f->handle, raw, f->cap);
         if (n < 0) {
             f->read_error = true;
             f->source_done = true;
@@ -281,7 +282,7 @@ bool close_file(File* f) {
     if (f == nullptr) return false;
     bool ok = true;
     if (f->writing) ok = flush(f);
-    if (!detail::raw_close(f->handle)) ok = false;
+    if (!detail::system_calls.close(f->handle)) ok = false;
     delete f;
     return ok;
 }

@@ -1,8 +1,8 @@
 // Buffered files with the target's text mode, shared by the POSIX and the
-// Windows implementation. Each platform supplies the three raw calls below
-// over its own handles (a file descriptor or a HANDLE) and opens the file;
-// everything about buffering, CR LF translation and the 0x1A end mark lives
-// in file_common.cpp, once.
+// Windows implementation. Each platform opens the file over its own handles
+// (a file descriptor or a HANDLE) and reads, writes and closes it through
+// the table of system calls (system_calls.h); everything about buffering,
+// CR LF translation and the 0x1A end mark lives in file_common.cpp, once.
 #pragma once
 
 #include <cstddef>
@@ -16,21 +16,13 @@ namespace detail {
 
 using RawHandle = std::intptr_t;
 
-// Bytes read (0 at the end of the data), or -1 on an error.
-long raw_read(RawHandle h, void* data, std::size_t size);
-// Bytes written (may be fewer than size), or -1 on an error.
-long raw_write(RawHandle h, const void* data, std::size_t size);
-// false when the close failed; the handle is gone either way.
-bool raw_close(RawHandle h);
-
 // Size of a read file's buffer: large enough that a file of a million short
 // lines is read in a few hundred system calls.
 constexpr std::size_t kReadBuffer = 64 * 1024;
 // Size of a written file's buffer. Larger, because the system stores a new
 // file's data markedly faster in blocks of a few hundred KB than in blocks of
-// 64 KB (about 7.4 against 10 ms for 60 MB on the benchmark machine). The
-// memory is taken from the system as it is first written to, so a small file
-// costs no more than before.
+// 64 KB (bench/ measures it). The memory is taken from the system as it is
+// first written to, so a small file costs no more than before.
 constexpr std::size_t kWriteBuffer = 256 * 1024;
 
 struct OpenMode {

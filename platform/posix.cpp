@@ -1,6 +1,6 @@
 // The platform seam on POSIX systems (Linux): dlopen, raw file descriptors,
-// termios. Files go through open/read/write/close on purpose, so that the
-// fault shim of the tests can make any of those calls fail for a named file.
+// termios. Every call on files and libraries goes through the table of
+// system calls (system_calls.h), which this file fills with the system's own.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -19,6 +19,7 @@
 
 #include "file_common.h"
 #include "qk/platform.h"
+#include "system_calls.h"
 
 namespace qk::platform {
 
@@ -57,8 +58,8 @@ Library load_library(const char* base_name) {
     if (base_name == nullptr || *base_name == '\0') return nullptr;
     const std::string file = std::string("lib") + base_name + ".so";
     const std::string beside = exe_dir() + file;
-    if (void* h = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
-    return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (void* h = detail::system_calls.load(beside.c_str())) return h;
+    return detail::system_calls.load(file.c_str());
 }
 
 void* find_symbol(Library lib, const char* name) {
@@ -66,7 +67,7 @@ void* find_symbol(Library lib, const char* name) {
     return dlsym(lib, name);
 }
 
-bool unload_library(Library lib) { return lib != nullptr && dlclose(lib) == 0; }
+bool unload_library(Library lib) { return lib != nullptr && detail::system_calls.unload(lib); }
 
 void executable_dir(char* out, std::size_t out_size) { copy_out(exe_dir(), out, out_size); }
 
@@ -264,23 +265,68 @@ void keep_running_without_console() { signal(SIGPIPE, SIG_IGN); }
 
 namespace detail {
 
-long raw_read(RawHandle h, void* data, std::size_t size) {
+namespace {
+
+int open_retrying(const char* path, int flags, mode_t perm) {
     for (;;) {
-        const ssize_t n = read(static_cast<int>(h), data, size);
+        const int fd = ::open(path, flags | O_CLOEXEC, perm);
+        if (fd < 0 && errno == EINTR) continue;
+        return fd;
+    }
+}
+
+RawHandle posix_open(const char* path, OpenFor how) {
+    int flags = O_RDONLY;
+    switch (how) {
+        case OpenFor::reading: break;
+        case OpenFor::writing:
+        case OpenFor::temporary: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+        case OpenFor::appending:
+        case OpenFor::appending_lockable: flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    }
+    const int fd = open_retrying(path, flags, 0666);
+    return fd < 0 ? kNoHandle : fd;
+}
+
+long posix_read(RawHandle h, void* data, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(static_cast<int>(h), data, size);
         if (n < 0 && errno == EINTR) continue;
         return static_cast<long>(n);
     }
 }
 
-long raw_write(RawHandle h, const void* data, std::size_t size) {
+long posix_write(RawHandle h, const void* data, std::size_t size) {
     for (;;) {
-        const ssize_t n = write(static_cast<int>(h), data, size);
+        const ssize_t n = ::write(static_cast<int>(h), data, size);
         if (n < 0 && errno == EINTR) continue;
         return static_cast<long>(n);
     }
 }
 
-bool raw_close(RawHandle h) { return close(static_cast<int>(h)) == 0; }
+bool posix_close(RawHandle h) { return ::close(static_cast<int>(h)) == 0; }
+
+int posix_link(const char* from, const char* to) { return ::link(from, to) == 0 ? 0 : errno; }
+
+int posix_move(const char* from, const char* to, bool replace) {
+    if (replace) return ::rename(from, to) == 0 ? 0 : errno;
+#ifdef RENAME_NOREPLACE
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
+#else
+    return ENOSYS;
+#endif
+}
+
+bool posix_remove(const char* path) { return ::unlink(path) == 0; }
+
+void* posix_load(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+
+bool posix_unload(void* library) { return dlclose(library) == 0; }
+
+}  // namespace
+
+SystemCalls system_calls = {posix_open, posix_read,   posix_write, posix_close, posix_link,
+                            posix_move, posix_remove, posix_load,  posix_load,  posix_unload};
 
 }  // namespace detail
 
@@ -350,14 +396,6 @@ std::string resolve(const char* name) {
     return out;
 }
 
-int open_retrying(const char* path, int flags, mode_t perm) {
-    for (;;) {
-        const int fd = open(path, flags | O_CLOEXEC, perm);
-        if (fd < 0 && errno == EINTR) continue;
-        return fd;
-    }
-}
-
 }  // namespace
 
 void resolve_name(const char* name, char* out, std::size_t out_size) {
@@ -374,13 +412,13 @@ File* open_file(const char* name, const char* mode) {
     const detail::OpenMode m = detail::parse_mode(mode);
     if (!m.valid || name == nullptr || *name == '\0') return nullptr;
     const std::string path = resolve(name);
-    int flags = O_RDONLY;
-    if (!m.read) flags = O_WRONLY | O_CREAT | (m.append ? O_APPEND : O_TRUNC);
-    const int fd = open_retrying(path.c_str(), flags, 0666);
-    if (fd < 0) return nullptr;
+    using detail::OpenFor;
+    const OpenFor how = m.read ? OpenFor::reading : m.append ? OpenFor::appending : OpenFor::writing;
+    const detail::RawHandle fd = detail::system_calls.open(path.c_str(), how);
+    if (fd == detail::kNoHandle) return nullptr;
     struct stat st{};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        close(fd);
+    if (fstat(static_cast<int>(fd), &st) != 0 || S_ISDIR(st.st_mode)) {
+        detail::system_calls.close(fd);
         return nullptr;
     }
     return detail::make_file(fd, !m.read, m.text);
@@ -389,61 +427,57 @@ File* open_file(const char* name, const char* mode) {
 bool append_whole(const char* name, const void* data, std::size_t size) {
     if (name == nullptr || *name == '\0') return false;
     const std::string path = resolve(name);
-    const int fd = open_retrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
-    if (fd < 0) return false;
-    if (size > 0 && data != nullptr) {
-        ssize_t n;
-        do {
-            n = write(fd, data, size);
-        } while (n < 0 && errno == EINTR);
-    }
-    close(fd);
+    const detail::RawHandle fd = detail::system_calls.open(path.c_str(), detail::OpenFor::appending);
+    if (fd == detail::kNoHandle) return false;
+    if (size > 0 && data != nullptr) detail::system_calls.write(fd, data, size);
+    detail::system_calls.close(fd);
     return true;
 }
 
 int create_file_atomically(const char* name, const void* data, std::size_t size) {
     if (name == nullptr || *name == '\0') return 55;
+    const detail::SystemCalls& sys = detail::system_calls;
     const std::string path = resolve(name);
     const std::string temp = path + "." + std::to_string(static_cast<long>(getpid())) + ".tmp";
-    const int fd = open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) return 55;
+    const detail::RawHandle fd = sys.open(temp.c_str(), detail::OpenFor::temporary);
+    if (fd == detail::kNoHandle) return 55;
     if (size > 0 && (data == nullptr || !detail::raw_write_all(fd, data, size))) {
-        close(fd);
-        unlink(temp.c_str());
+        sys.close(fd);
+        sys.remove(temp.c_str());
         return 56;
     }
-    if (close(fd) != 0) {
-        unlink(temp.c_str());
+    if (!sys.close(fd)) {
+        sys.remove(temp.c_str());
         return 42;
     }
     // A hard link puts the complete file in place only if the name is still
-    // free; where links are not supported, a rename that refuses to replace.
+    // free; where links are not supported, a move that refuses to replace.
     // A name taken by something that is not a file (a folder called
     // PARGAT.INI) is no file another tool created: the creation failed.
-    if (link(temp.c_str(), path.c_str()) == 0) {
-        unlink(temp.c_str());
+    int err = sys.link(temp.c_str(), path.c_str());
+    if (err == 0) {
+        sys.remove(temp.c_str());
         return 0;
     }
-    if (errno == EEXIST) {
-        unlink(temp.c_str());
+    if (err == EEXIST) {
+        sys.remove(temp.c_str());
         struct stat st {};
         return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 0 : 55;
     }
-#ifdef RENAME_NOREPLACE
-    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
-#endif
-    if (errno == EEXIST || exists_exactly(path)) {
-        unlink(temp.c_str());
+    err = sys.move(temp.c_str(), path.c_str(), false);
+    if (err == 0) return 0;
+    if (err == EEXIST || exists_exactly(path)) {
+        sys.remove(temp.c_str());
         return 0;
     }
-    if (rename(temp.c_str(), path.c_str()) == 0) return 0;
-    unlink(temp.c_str());
+    if (sys.move(temp.c_str(), path.c_str(), true) == 0) return 0;
+    sys.remove(temp.c_str());
     return 55;
 }
 
 int replace_file(const char* from, const char* to) {
     if (from == nullptr || to == nullptr) return EINVAL;
-    return rename(from, to) == 0 ? 0 : errno;
+    return detail::system_calls.move(from, to, true);
 }
 
 long process_id() { return static_cast<long>(getpid()); }

@@ -1,6 +1,7 @@
 // The platform seam on Windows: LoadLibrary, Win32 file handles, the console.
 // Names are case-insensitive on this platform already, so resolution keeps
-// them as given.
+// them as given. Every call on files and libraries goes through the table of
+// system calls (system_calls.h), which this file fills with the system's own.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -13,6 +14,7 @@
 
 #include "file_common.h"
 #include "qk/platform.h"
+#include "system_calls.h"
 
 namespace qk::platform {
 
@@ -91,8 +93,7 @@ HMODULE load_from(const std::string& folder, const std::string& file) {
     full += file;
     const DWORD attributes = GetFileAttributesA(full.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
-    // The library's own dependencies are looked for beside it first.
-    return LoadLibraryExA(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return static_cast<HMODULE>(detail::system_calls.load(full.c_str()));
 }
 
 }  // namespace
@@ -116,7 +117,7 @@ void* find_symbol(Library lib, const char* name) {
 }
 
 bool unload_library(Library lib) {
-    return lib != nullptr && FreeLibrary(static_cast<HMODULE>(lib)) != 0;
+    return lib != nullptr && detail::system_calls.unload(lib);
 }
 
 void executable_dir(char* out, std::size_t out_size) { copy_out(exe_dir(), out, out_size); }
@@ -205,7 +206,29 @@ void keep_running_without_console() {}
 
 namespace detail {
 
-long raw_read(RawHandle h, void* data, std::size_t size) {
+namespace {
+
+constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+RawHandle windows_open(const char* path, OpenFor how) {
+    DWORD access = GENERIC_READ;
+    DWORD share = kShare;
+    DWORD disposition = OPEN_EXISTING;
+    switch (how) {
+        case OpenFor::reading: break;
+        case OpenFor::writing: access = GENERIC_WRITE; disposition = CREATE_ALWAYS; break;
+        case OpenFor::temporary: access = GENERIC_WRITE; share = 0; disposition = CREATE_ALWAYS; break;
+        case OpenFor::appending: access = FILE_APPEND_DATA; disposition = OPEN_ALWAYS; break;
+        case OpenFor::appending_lockable:
+            access = FILE_APPEND_DATA | FILE_READ_DATA;
+            disposition = OPEN_ALWAYS;
+            break;
+    }
+    HANDLE h = CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<RawHandle>(h);
+}
+
+long windows_read(RawHandle h, void* data, std::size_t size) {
     DWORD got = 0;
     const DWORD want = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
     if (!ReadFile(to_handle(h), data, want, &got, nullptr)) {
@@ -214,14 +237,41 @@ long raw_read(RawHandle h, void* data, std::size_t size) {
     return static_cast<long>(got);
 }
 
-long raw_write(RawHandle h, const void* data, std::size_t size) {
+long windows_write(RawHandle h, const void* data, std::size_t size) {
     DWORD put = 0;
     const DWORD want = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
     if (!WriteFile(to_handle(h), data, want, &put, nullptr)) return -1;
     return static_cast<long>(put);
 }
 
-bool raw_close(RawHandle h) { return CloseHandle(to_handle(h)) != 0; }
+bool windows_close(RawHandle h) { return CloseHandle(to_handle(h)) != 0; }
+
+int windows_link(const char* from, const char* to) {
+    return CreateHardLinkA(to, from, nullptr) ? 0 : static_cast<int>(GetLastError());
+}
+
+int windows_move(const char* from, const char* to, bool replace) {
+    return MoveFileExA(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0) ? 0 : static_cast<int>(GetLastError());
+}
+
+bool windows_remove(const char* path) { return DeleteFileA(path) != 0; }
+
+// The library's own dependencies are looked for beside it first.
+void* windows_load(const char* path) {
+    return reinterpret_cast<void*>(LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+}
+
+void* windows_load_to_look(const char* path) {
+    return reinterpret_cast<void*>(LoadLibraryExA(path, nullptr, DONT_RESOLVE_DLL_REFERENCES));
+}
+
+bool windows_unload(void* library) { return FreeLibrary(static_cast<HMODULE>(library)) != 0; }
+
+}  // namespace
+
+SystemCalls system_calls = {windows_open,   windows_read,   windows_write,        windows_close,
+                            windows_link,   windows_move,   windows_remove,       windows_load,
+                            windows_load_to_look, windows_unload};
 
 }  // namespace detail
 
@@ -244,16 +294,11 @@ constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 File* open_file(const char* name, const char* mode) {
     const detail::OpenMode m = detail::parse_mode(mode);
     if (!m.valid || name == nullptr || *name == '\0') return nullptr;
-    DWORD access = GENERIC_READ;
-    DWORD disposition = OPEN_EXISTING;
-    if (!m.read) {
-        access = m.append ? FILE_APPEND_DATA : GENERIC_WRITE;
-        disposition = m.append ? OPEN_ALWAYS : CREATE_ALWAYS;
-    }
-    HANDLE h = CreateFileA(name, access, kShare, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
-    return detail::make_file(reinterpret_cast<detail::RawHandle>(h), !m.read, m.text);
+    using detail::OpenFor;
+    const OpenFor how = m.read ? OpenFor::reading : m.append ? OpenFor::appending : OpenFor::writing;
+    const detail::RawHandle h = detail::system_calls.open(name, how);
+    if (h == detail::kNoHandle) return nullptr;
+    return detail::make_file(h, !m.read, m.text);
 }
 
 // The line goes in with one write on a handle that may only append (never
@@ -266,48 +311,42 @@ File* open_file(const char* name, const char* mode) {
 // of the log are never held up: nothing they read is locked.
 bool append_whole(const char* name, const void* data, std::size_t size) {
     if (name == nullptr || *name == '\0') return false;
-    HANDLE h = CreateFileA(name, FILE_APPEND_DATA | FILE_READ_DATA, kShare, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool lockable = h != INVALID_HANDLE_VALUE;
-    if (!lockable) {
-        h = CreateFileA(name, FILE_APPEND_DATA, kShare, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
-    }
-    if (h == INVALID_HANDLE_VALUE) return false;
+    const detail::SystemCalls& sys = detail::system_calls;
+    detail::RawHandle rh = sys.open(name, detail::OpenFor::appending_lockable);
+    const bool lockable = rh != detail::kNoHandle;
+    if (!lockable) rh = sys.open(name, detail::OpenFor::appending);
+    if (rh == detail::kNoHandle) return false;
+    HANDLE h = to_handle(rh);
     OVERLAPPED at{};
     at.OffsetHigh = 0x7FFFFFFF;
     const bool locked = lockable && LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
-    if (size > 0 && data != nullptr) {
-        DWORD put = 0;
-        WriteFile(h, data, static_cast<DWORD>(size), &put, nullptr);
-    }
+    if (size > 0 && data != nullptr) sys.write(rh, data, size);
     if (locked) UnlockFileEx(h, 0, 1, 0, &at);
-    CloseHandle(h);
+    sys.close(rh);
     return true;
 }
 
 int create_file_atomically(const char* name, const void* data, std::size_t size) {
     if (name == nullptr || *name == '\0') return 55;
+    const detail::SystemCalls& sys = detail::system_calls;
     const std::string temp =
         std::string(name) + "." + std::to_string(static_cast<unsigned long>(GetCurrentProcessId())) +
         ".tmp";
-    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return 55;
-    const detail::RawHandle rh = reinterpret_cast<detail::RawHandle>(h);
+    const detail::RawHandle rh = sys.open(temp.c_str(), detail::OpenFor::temporary);
+    if (rh == detail::kNoHandle) return 55;
     if (size > 0 && (data == nullptr || !detail::raw_write_all(rh, data, size))) {
-        CloseHandle(h);
-        DeleteFileA(temp.c_str());
+        sys.close(rh);
+        sys.remove(temp.c_str());
         return 56;
     }
-    if (!CloseHandle(h)) {
-        DeleteFileA(temp.c_str());
+    if (!sys.close(rh)) {
+        sys.remove(temp.c_str());
         return 42;
     }
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name exists.
-    if (MoveFileExA(temp.c_str(), name, 0)) return 0;
-    const DWORD err = GetLastError();
-    DeleteFileA(temp.c_str());
+    // A move that may not replace fails when the name exists.
+    const int err = sys.move(temp.c_str(), name, false);
+    if (err == 0) return 0;
+    sys.remove(temp.c_str());
     if (err != ERROR_ALREADY_EXISTS && err != ERROR_FILE_EXISTS) return 55;
     // Another tool created the file first, unless what holds the name is not
     // a file at all (a folder called PARGAT.INI): then the creation failed.
@@ -317,7 +356,7 @@ int create_file_atomically(const char* name, const void* data, std::size_t size)
 
 int replace_file(const char* from, const char* to) {
     if (from == nullptr || to == nullptr) return ERROR_INVALID_PARAMETER;
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : static_cast<int>(GetLastError());
+    return detail::system_calls.move(from, to, true);
 }
 
 long process_id() { return static_cast<long>(GetCurrentProcessId()); }

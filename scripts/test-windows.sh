@@ -230,7 +230,7 @@ scratch=$tools/e2e-scratch
 rm -rf "$scratch"
 shards=$jobs
 for ((i = 0; i < shards; i++)); do
-  QK_E2E_LAUNCHER=$launcher QK_E2E_BIN_DIR="$tools/bin" QK_E2E_EXE_SUFFIX=.exe \
+  QK_E2E_LAUNCHER=$launcher QK_E2E_BIN_DIR="$tools/bin" QK_E2E_TWIN_DIR="$tools/fault-twins" QK_E2E_EXE_SUFFIX=.exe \
   QK_E2E_HELPER_DIR="$tools/e2e-helpers" QK_E2E_KEY_DRIVER="$tools/e2e-helpers/qk_keys.exe" \
   QK_E2E_SCRATCH="$scratch" GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
     $guard "$native/bin/qk_e2e_tests" >"$tools/e2e-wine-$i.log" 2>&1 &

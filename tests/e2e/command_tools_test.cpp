@@ -104,97 +104,90 @@ protected:
     }
 };
 
-TEST_F(CommandTools, DefaultsSendTheCommandAndChangeTheScale) {
-    for (const Row& r : kRows) {
-        SCOPED_TRACE(r.tool);
-        reset();
-        if (r.seeded) seed(0, r.kind, r.index, r.seeded);
-        seed(1, r.kind, r.index, "other section");
-        const Result res = run(r.tool);
-        EXPECT_EQ(res.status, 0);
-        EXPECT_EQ(res.out, "");
-        EXPECT_EQ(journal(), connected(mode(r, 0), r.default_calls, true));
-        bool present = false;
-        const std::string value = stored(0, r.kind, r.index, &present);
-        if (r.after) {
-            EXPECT_EQ(value, r.after);
-        } else {
-            EXPECT_FALSE(present) << value;
-        }
-        EXPECT_EQ(stored(1, r.kind, r.index), "other section") << "section 1 is not addressed";
-        if (r.earlier()) {
-            // No closing call with code 0: not even an empty log is made.
-            EXPECT_EQ(log_files(dir), Lines{});
-        } else {
-            EXPECT_EQ(log_files(dir), Lines{"ordenes.err"});
-            EXPECT_EQ(log(), "");
-        }
+// One case per tool and behaviour, named after the tool:
+// --gtest_filter='*EachCommandTool*/NAME' runs one tool alone.
+class EachCommandTool : public CommandTools, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(EachCommandTool, DefaultsSendTheCommandAndChangeTheScale) {
+    const auto& r = GetParam();
+    reset();
+    if (r.seeded) seed(0, r.kind, r.index, r.seeded);
+    seed(1, r.kind, r.index, "other section");
+    const Result res = run(r.tool);
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(res.out, "");
+    EXPECT_EQ(journal(), connected(mode(r, 0), r.default_calls, true));
+    bool present = false;
+    const std::string value = stored(0, r.kind, r.index, &present);
+    if (r.after) {
+        EXPECT_EQ(value, r.after);
+    } else {
+        EXPECT_FALSE(present) << value;
+    }
+    EXPECT_EQ(stored(1, r.kind, r.index), "other section") << "section 1 is not addressed";
+    if (r.earlier()) {
+        // No closing call with code 0: not even an empty log is made.
+        EXPECT_EQ(log_files(dir), Lines{});
+    } else {
+        EXPECT_EQ(log_files(dir), Lines{"ordenes.err"});
+        EXPECT_EQ(log(), "");
     }
 }
 
-TEST_F(CommandTools, ArgumentsAfterTheDestination) {
-    for (const Row& r : kRows) {
-        SCOPED_TRACE(r.tool);
-        reset(1);
-        const Result res = run(r.tool, r.args);
-        EXPECT_EQ(res.out, "") << "no console output, whatever DISPLAY says";
-        EXPECT_EQ(journal(), connected(mode(r, 1), r.arg_calls, true));
-    }
+TEST_P(EachCommandTool, ArgumentsAfterTheDestination) {
+    const auto& r = GetParam();
+    reset(1);
+    const Result res = run(r.tool, r.args);
+    EXPECT_EQ(res.out, "") << "no console output, whatever DISPLAY says";
+    EXPECT_EQ(journal(), connected(mode(r, 1), r.arg_calls, true));
 }
 
-TEST_F(CommandTools, TimeoutModeFollowsDisplayExactlyOne) {
-    for (const Row& r : kRows) {
-        for (int display : {0, 1, 2}) {
-            SCOPED_TRACE(std::string(r.tool) + " DISPLAY=" + std::to_string(display));
-            reset(display);
-            run(r.tool, {"T", "77"});  // no such scale: the command fails, the mode is what counts
-            const Lines j = journal();
-            ASSERT_GT(j.size(), 3u);
-            EXPECT_EQ(j[3], "settimeouts 2000 4 -1 " + std::to_string(mode(r, display)));
-        }
+TEST_P(EachCommandTool, TimeoutModeFollowsDisplayExactlyOne) {
+    const auto& r = GetParam();
+    for (int display : {0, 1, 2}) {
+        SCOPED_TRACE(std::string(r.tool) + " DISPLAY=" + std::to_string(display));
+        reset(display);
+        run(r.tool, {"T", "77"});  // no such scale: the command fails, the mode is what counts
+        const Lines j = journal();
+        ASSERT_GT(j.size(), 3u);
+        EXPECT_EQ(j[3], "settimeouts 2000 4 -1 " + std::to_string(mode(r, display)));
     }
 }
 
 // A command that was never sent is never taken for a success: 46 is logged
 // in every tool, then the connection is closed where the tool does so.
-TEST_F(CommandTools, FailedOpenSocket) {
-    for (const Row& r : kRows) {
-        SCOPED_TRACE(r.tool);
-        reset();
-        run_faults(r, "opensocket=3");
-        EXPECT_EQ(any_case_log(*this), log_line(r, 46));
-        EXPECT_EQ(journal(), connected(mode(r, 0), {}, r.closes_after_failed_open()));
+TEST_P(EachCommandTool, FailedOpenSocket) {
+    const auto& r = GetParam();
+    reset();
+    run_faults(r, "opensocket=3");
+    EXPECT_EQ(any_case_log(*this), log_line(r, 46));
+    EXPECT_EQ(journal(), connected(mode(r, 0), {}, r.closes_after_failed_open()));
 
-        // ... and when closing fails too, the tools that close say so again.
-        reset();
-        run_faults(r, "opensocket=3;closesockets=1");
-        EXPECT_EQ(any_case_log(*this), r.closes_after_failed_open() ? log_line(r, 46) + log_line(r, 46) : log_line(r, 46));
-        EXPECT_EQ(journal(), connected(mode(r, 0), {}, r.closes_after_failed_open()));
+    // ... and when closing fails too, the tools that close say so again.
+    reset();
+    run_faults(r, "opensocket=3;closesockets=1");
+    EXPECT_EQ(any_case_log(*this), r.closes_after_failed_open() ? log_line(r, 46) + log_line(r, 46) : log_line(r, 46));
+    EXPECT_EQ(journal(), connected(mode(r, 0), {}, r.closes_after_failed_open()));
+}
+
+TEST_P(EachCommandTool, FailedCommandIsLoggedAndClosesOnlyWhereTheToolDoes) {
+    const auto& r = GetParam();
+    reset();
+    if (r.seeded) seed(0, r.kind, r.index, r.seeded);
+    run_faults(r, std::string(r.member.data_function) + "=8");
+    EXPECT_EQ(any_case_log(*this), log_line(r, 8));
+    EXPECT_EQ(journal(), connected(mode(r, 0), {r.default_calls.front()}, r.closes_after_failed_call()));
+    if (r.seeded) {
+        EXPECT_EQ(stored(0, r.kind, r.index), r.seeded) << "a refused command changes nothing";
     }
 }
 
-TEST_F(CommandTools, FailedCommandIsLoggedAndClosesOnlyWhereTheToolDoes) {
-    for (const Row& r : kRows) {
-        SCOPED_TRACE(r.tool);
-        reset();
-        if (r.seeded) seed(0, r.kind, r.index, r.seeded);
-        run_faults(r, std::string(r.member.data_function) + "=8");
-        EXPECT_EQ(any_case_log(*this), log_line(r, 8));
-        EXPECT_EQ(journal(), connected(mode(r, 0), {r.default_calls.front()}, r.closes_after_failed_call()));
-        if (r.seeded) {
-            EXPECT_EQ(stored(0, r.kind, r.index), r.seeded) << "a refused command changes nothing";
-        }
-    }
-}
-
-TEST_F(CommandTools, FailedCloseSocketsLogs46) {
-    for (const Row& r : kRows) {
-        SCOPED_TRACE(r.tool);
-        reset();
-        run_faults(r, "closesockets=1");
-        EXPECT_EQ(any_case_log(*this), log_line(r, 46));
-        EXPECT_EQ(journal(), connected(mode(r, 0), r.default_calls, true));
-    }
+TEST_P(EachCommandTool, FailedCloseSocketsLogs46) {
+    const auto& r = GetParam();
+    reset();
+    run_faults(r, "closesockets=1");
+    EXPECT_EQ(any_case_log(*this), log_line(r, 46));
+    EXPECT_EQ(journal(), connected(mode(r, 0), r.default_calls, true));
 }
 
 TEST_F(CommandTools, CommandForAScaleNotInTheTableGivesTheGatewaysCode) {
@@ -322,6 +315,9 @@ TEST_F(Password, APasswordTooLongForItsFieldIsRefusedNotCut) {
     EXPECT_EQ(any_case_log(*this), "|T|No puede abrir el fichero\r\n");
     EXPECT_EQ(stored(1, "pass", 0), "old");
 }
+
+INSTANTIATE_TEST_SUITE_P(Tools, EachCommandTool, ::testing::ValuesIn(kRows),
+                         [](const auto& p) { return std::string(p.param.tool); });
 
 }  // namespace
 }  // namespace e2e

@@ -93,77 +93,83 @@ protected:
     }
 };
 
-TEST_F(FixedDownload, DefaultsReadRecordZeroOfSectionZero) {
-    for (const FixedTool& t : kTools) {
-        SCOPED_TRACE(t.name);
-        start();
-        const Result r = run(t.name);
-        // The header member reads the header, then the four records it counts.
-        const std::vector<int> indices = t.reading == Reading::HeaderCounted ? std::vector<int>{0, 1, 2, 3, 4}
-                                                                       : std::vector<int>{0};
-        check(t, r, reading(t, 'S', 0, 0, indices), 0, "", "");
-    }
+// One case per tool and behaviour, named after the tool:
+// --gtest_filter='*EachFixedTool*/NAME' runs one tool alone.
+class EachFixedTool : public FixedDownload, public ::testing::WithParamInterface<FixedTool> {};
+
+TEST_P(EachFixedTool, DefaultsReadRecordZeroOfSectionZero) {
+    const auto& t = GetParam();
+    start();
+    const Result r = run(t.name);
+    // The header member reads the header, then the four records it counts.
+    const std::vector<int> indices = t.reading == Reading::HeaderCounted ? std::vector<int>{0, 1, 2, 3, 4}
+                                                                   : std::vector<int>{0};
+    check(t, r, reading(t, 'S', 0, 0, indices), 0, "", "");
 }
 
-TEST_F(FixedDownload, RangeOfATerminalWithEchoOfTheTextUpToItsFirstZeroByte) {
-    for (const FixedTool& t : kTools) {
-        SCOPED_TRACE(t.name);
-        start(1);
-        write(asc(t), "earlier\r\n");
-        Result r;
-        Expected e;
-        switch (t.reading) {
-            case Reading::Range:
-                r = run(t.name, {"t", "1", "1", "2"});
-                e = reading(t, 'T', 1, 1, {1, 2});
-                break;
-            case Reading::Single:  // first and last are read and not used
-                r = run(t.name, {"t", "1", "1", "2"});
-                e = reading(t, 'T', 1, 1, {0});
-                break;
-            case Reading::HeaderCounted:  // the third argument is the data file
-                r = run(t.name, {"t", "1"});
-                e = reading(t, 'T', 1, 1, {0, 1, 2, 3, 4});
-                break;
-        }
-        check(t, r, e, 1, "earlier\r\n", "");
+TEST_P(EachFixedTool, RangeOfATerminalWithEchoOfTheTextUpToItsFirstZeroByte) {
+    const auto& t = GetParam();
+    start(1);
+    write(asc(t), "earlier\r\n");
+    Result r;
+    Expected e;
+    switch (t.reading) {
+        case Reading::Range:
+            r = run(t.name, {"t", "1", "1", "2"});
+            e = reading(t, 'T', 1, 1, {1, 2});
+            break;
+        case Reading::Single:  // first and last are read and not used
+            r = run(t.name, {"t", "1", "1", "2"});
+            e = reading(t, 'T', 1, 1, {0});
+            break;
+        case Reading::HeaderCounted:  // the third argument is the data file
+            r = run(t.name, {"t", "1"});
+            e = reading(t, 'T', 1, 1, {0, 1, 2, 3, 4});
+            break;
     }
+    check(t, r, e, 1, "earlier\r\n", "");
 }
 
-TEST_F(FixedDownload, FirstAboveLastReadsNothing) {
+// The members that read a range (the header-counted one has none).
+std::vector<FixedTool> with_a_range() {
+    std::vector<FixedTool> v;
     for (const FixedTool& t : kTools) {
-        if (t.reading == Reading::HeaderCounted) continue;  // it has no range
-        SCOPED_TRACE(t.name);
-        start(1);
-        write(asc(t), "earlier\r\n");
-        const Result r = run(t.name, {"S", "0", "3", "2"});
-        check(t, r, reading(t, 'S', 0, 0, t.reading == Reading::Single ? std::vector<int>{0} : std::vector<int>{}),
-              1, "earlier\r\n", "");
+        if (t.reading != Reading::HeaderCounted) v.push_back(t);
     }
+    return v;
 }
 
-TEST_F(FixedDownload, FailureAtTheThirdCallKeepsTwoRecordsAndLogsOnce) {
-    for (const FixedTool& t : kTools) {
-        SCOPED_TRACE(t.name);
-        start(1);
-        Result r;
-        Expected e;
-        switch (t.reading) {
-            case Reading::Range:
-                r = run(t.name, {"S", "0", "0", "4"}, faults(std::string(t.data_function) + "#3=8"));
-                e = reading(t, 'S', 0, 0, {0, 1, 2}, 1);
-                break;
-            case Reading::Single:  // its one call fails
-                r = run(t.name, {}, faults(std::string(t.data_function) + "#1=8"));
-                e = reading(t, 'S', 0, 0, {0}, 1);
-                break;
-            case Reading::HeaderCounted:
-                r = run(t.name, {}, faults(std::string(t.data_function) + "#3=8"));
-                e = reading(t, 'S', 0, 0, {0, 1, 2}, 1);
-                break;
-        }
-        check(t, r, e, 1, "", missing_record(t.name));
+class EachFixedToolWithARange : public EachFixedTool {};
+
+TEST_P(EachFixedToolWithARange, FirstAboveLastReadsNothing) {
+    const auto& t = GetParam();
+    start(1);
+    write(asc(t), "earlier\r\n");
+    const Result r = run(t.name, {"S", "0", "3", "2"});
+    check(t, r, reading(t, 'S', 0, 0, t.reading == Reading::Single ? std::vector<int>{0} : std::vector<int>{}),
+          1, "earlier\r\n", "");
+}
+
+TEST_P(EachFixedTool, FailureAtTheThirdCallKeepsTwoRecordsAndLogsOnce) {
+    const auto& t = GetParam();
+    start(1);
+    Result r;
+    Expected e;
+    switch (t.reading) {
+        case Reading::Range:
+            r = run(t.name, {"S", "0", "0", "4"}, faults(std::string(t.data_function) + "#3=8"));
+            e = reading(t, 'S', 0, 0, {0, 1, 2}, 1);
+            break;
+        case Reading::Single:  // its one call fails
+            r = run(t.name, {}, faults(std::string(t.data_function) + "#1=8"));
+            e = reading(t, 'S', 0, 0, {0}, 1);
+            break;
+        case Reading::HeaderCounted:
+            r = run(t.name, {}, faults(std::string(t.data_function) + "#3=8"));
+            e = reading(t, 'S', 0, 0, {0, 1, 2}, 1);
+            break;
     }
+    check(t, r, e, 1, "", missing_record(t.name));
 }
 
 struct EscapeCase {
@@ -172,59 +178,54 @@ struct EscapeCase {
     bool cancelled_range, cancelled_single, cancelled_header;
 };
 
-TEST_F(FixedDownload, EscapeEndsTheReadingWithOneLine) {
+TEST_P(EachFixedTool, EscapeEndsTheReadingWithOneLine) {
+    const auto& t = GetParam();
     const EscapeCase cases[] = {
         // The header is read before the keyboard is looked at.
         {"\x1b", {}, {}, {0}, true, true, true},
         // The single read checks once and sees "a".
         {"ab\x1b", {0, 1}, {0}, {0, 1, 2}, true, false, true},
     };
-    for (const FixedTool& t : kTools) {
-        for (const EscapeCase& c : cases) {
-            SCOPED_TRACE(std::string(t.name) + " keys " + testing::PrintToString(c.keys));
-            start();
-            const std::vector<std::string> args =
-                t.reading == Reading::HeaderCounted ? Lines{"S", "0"} : Lines{"S", "0", "0", "4"};
-            const Result r = run(t.name, args, faults("", c.keys));
-            const bool cancels = t.reading == Reading::Range    ? c.cancelled_range
-                                 : t.reading == Reading::Single ? c.cancelled_single
-                                                                : c.cancelled_header;
-            const std::vector<int>& reads = t.reading == Reading::Range    ? c.range_reads
-                                            : t.reading == Reading::Single ? c.single_reads
-                                                                           : c.header_reads;
-            check(t, r, reading(t, 'S', 0, 0, reads), 0, "", cancels ? cancelled(t.name) : "");
-        }
-    }
-}
-
-TEST_F(FixedDownload, SecondRunAppendsOrReplaces) {
-    for (const FixedTool& t : kTools) {
-        SCOPED_TRACE(t.name);
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(std::string(t.name) + " keys " + testing::PrintToString(c.keys));
         start();
         const std::vector<std::string> args =
-            t.reading == Reading::HeaderCounted ? Lines{"S", "0"} : Lines{"S", "0", "0", "1"};
-        run(t.name, args);
-        const std::string once = read(asc(t));
-        ASSERT_FALSE(once.empty());
-        run(t.name, args);
-        EXPECT_EQ(read(asc(t)), appends(t) ? once + once : once);
-        EXPECT_EQ(log(), "");
+            t.reading == Reading::HeaderCounted ? Lines{"S", "0"} : Lines{"S", "0", "0", "4"};
+        const Result r = run(t.name, args, faults("", c.keys));
+        const bool cancels = t.reading == Reading::Range    ? c.cancelled_range
+                             : t.reading == Reading::Single ? c.cancelled_single
+                                                            : c.cancelled_header;
+        const std::vector<int>& reads = t.reading == Reading::Range    ? c.range_reads
+                                        : t.reading == Reading::Single ? c.single_reads
+                                                                       : c.header_reads;
+        check(t, r, reading(t, 'S', 0, 0, reads), 0, "", cancels ? cancelled(t.name) : "");
     }
 }
 
-TEST_F(FixedDownload, UnterminatedBufferEchoesTheWholeBufferAndStoresTheRecordSize) {
-    for (const FixedTool& t : kTools) {
-        SCOPED_TRACE(t.name);
-        start(1);
-        const std::vector<std::string> args =
-            t.reading == Reading::HeaderCounted ? Lines{"S", "0"} : Lines{"S", "0", "0", "0"};
-        const Result r = run(t.name, args, faults(std::string(t.data_function) + "=fill:4096"));
-        // A header of X's counts no records.
-        EXPECT_EQ(journal(), (connection_calls() + Lines{call(t, 'S', 0, 0), "closesockets"}));
-        EXPECT_EQ(r.out, std::string(4096, 'X'));
-        EXPECT_EQ(read(asc(t)), std::string(t.size, 'X') + (t.newline ? "\r\n" : ""));
-        EXPECT_EQ(log(), "");
-    }
+TEST_P(EachFixedTool, SecondRunAppendsOrReplaces) {
+    const auto& t = GetParam();
+    start();
+    const std::vector<std::string> args =
+        t.reading == Reading::HeaderCounted ? Lines{"S", "0"} : Lines{"S", "0", "0", "1"};
+    run(t.name, args);
+    const std::string once = read(asc(t));
+    ASSERT_FALSE(once.empty());
+    run(t.name, args);
+    EXPECT_EQ(read(asc(t)), appends(t) ? once + once : once);
+    EXPECT_EQ(log(), "");
+}
+
+TEST_P(EachFixedTool, UnterminatedBufferEchoesTheWholeBufferAndStoresTheRecordSize) {
+    const auto& t = GetParam();
+    start(1);
+    const std::vector<std::string> args =
+        t.reading == Reading::HeaderCounted ? Lines{"S", "0"} : Lines{"S", "0", "0", "0"};
+    const Result r = run(t.name, args, faults(std::string(t.data_function) + "=fill:4096"));
+    // A header of X's counts no records.
+    EXPECT_EQ(journal(), (connection_calls() + Lines{call(t, 'S', 0, 0), "closesockets"}));
+    EXPECT_EQ(r.out, std::string(4096, 'X'));
+    EXPECT_EQ(read(asc(t)), std::string(t.size, 'X') + (t.newline ? "\r\n" : ""));
+    EXPECT_EQ(log(), "");
 }
 
 // ---- The header's count -----------------------------------------------------------
@@ -294,6 +295,11 @@ TEST_F(FixedDownload, NameOverFortyNineCharactersIsRefused) {
         EXPECT_FALSE(exists(std::string(tool) + ".ASC"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tools, EachFixedTool, ::testing::ValuesIn(kTools),
+                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tools, EachFixedToolWithARange, ::testing::ValuesIn(with_a_range()),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -72,68 +72,64 @@ protected:
     }
 };
 
-TEST_F(RangeDownload, DefaultsReadRecordsZeroToTheDefaultLastOfSectionZero) {
-    for (const RangeTool& t : kTools) {
-        SCOPED_TRACE(t.name);
-        start();
-        seed_range(t, 0, 0, t.last_index + 1);
-        const Result r = run(t.name);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(journal(), opened(t) + calls(t, 'S', 0, 0, t.last_index) + Lines{"closesockets"});
-        EXPECT_EQ(read(asc(t)), records(t, 0, 0, t.last_index));
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(log(), "");
-    }
+// One case per tool and behaviour, named after the tool:
+// --gtest_filter='*EachRangeTool*/QKLOTR' runs one tool alone.
+class EachRangeTool : public RangeDownload, public ::testing::WithParamInterface<RangeMember> {};
+
+TEST_P(EachRangeTool, DefaultsReadRecordsZeroToTheDefaultLastOfSectionZero) {
+    const RangeTool& t = GetParam();
+    start();
+    seed_range(t, 0, 0, t.last_index + 1);
+    const Result r = run(t.name);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(journal(), opened(t) + calls(t, 'S', 0, 0, t.last_index) + Lines{"closesockets"});
+    EXPECT_EQ(read(asc(t)), records(t, 0, 0, t.last_index));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(log(), "");
 }
 
-TEST_F(RangeDownload, RangeOfATerminalIsEchoedAndWrittenUnchanged) {
-    for (const RangeTool& t : kTools) {
-        SCOPED_TRACE(t.name);
-        start(1);
-        seed_range(t, 1, -1, 2);
-        // Four arguments: the default data file; negative indices as given.
-        const Result r = run(t.name, {"t", "1", "-1", "1"});
-        EXPECT_EQ(journal(), opened(t) + calls(t, 'T', 1, -1, 1) + Lines{"closesockets"});
-        EXPECT_EQ(read(asc(t)), records(t, 1, -1, 1));
-        EXPECT_EQ(r.out, t.echo_counter ? "-1\r0\r1\r" : records(t, 1, -1, 1));
-        EXPECT_EQ(log(), "");
+TEST_P(EachRangeTool, RangeOfATerminalIsEchoedAndWrittenUnchanged) {
+    const RangeTool& t = GetParam();
+    start(1);
+    seed_range(t, 1, -1, 2);
+    // Four arguments: the default data file; negative indices as given.
+    const Result r = run(t.name, {"t", "1", "-1", "1"});
+    EXPECT_EQ(journal(), opened(t) + calls(t, 'T', 1, -1, 1) + Lines{"closesockets"});
+    EXPECT_EQ(read(asc(t)), records(t, 1, -1, 1));
+    EXPECT_EQ(r.out, t.echo_counter ? "-1\r0\r1\r" : records(t, 1, -1, 1));
+    EXPECT_EQ(log(), "");
 
-        // The fifth argument names the data file; surplus arguments are ignored.
-        fs::remove(dir / asc(t));
-        run(t.name, {"S", "1", "2", "2", "OUT.TXT", "surplus"});
-        EXPECT_EQ(read("OUT.TXT"), record(t, 1, 2));  // section 1 reads from its master, terminal 1
-        EXPECT_FALSE(exists(asc(t)));
-    }
+    // The fifth argument names the data file; surplus arguments are ignored.
+    fs::remove(dir / asc(t));
+    run(t.name, {"S", "1", "2", "2", "OUT.TXT", "surplus"});
+    EXPECT_EQ(read("OUT.TXT"), record(t, 1, 2));  // section 1 reads from its master, terminal 1
+    EXPECT_FALSE(exists(asc(t)));
 }
 
-TEST_F(RangeDownload, FirstAboveLastTruncatesTheFileAndCallsNothing) {
-    for (const RangeTool& t : kTools) {
-        SCOPED_TRACE(t.name);
-        start(1);
-        seed_range(t, 0, 0, 4);
-        write(asc(t), "earlier content");
-        const Result r = run(t.name, {"S", "0", "3", "2"});
-        EXPECT_EQ(journal(), opened(t) + Lines{"closesockets"});
-        EXPECT_TRUE(exists(asc(t)));
-        EXPECT_EQ(read(asc(t)), "");
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(log(), "");
-    }
+TEST_P(EachRangeTool, FirstAboveLastTruncatesTheFileAndCallsNothing) {
+    const RangeTool& t = GetParam();
+    start(1);
+    seed_range(t, 0, 0, 4);
+    write(asc(t), "earlier content");
+    const Result r = run(t.name, {"S", "0", "3", "2"});
+    EXPECT_EQ(journal(), opened(t) + Lines{"closesockets"});
+    EXPECT_TRUE(exists(asc(t)));
+    EXPECT_EQ(read(asc(t)), "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(log(), "");
 }
 
-TEST_F(RangeDownload, FailureAtTheThirdIndexKeepsTwoRecordsAndLogsOnce) {
-    for (const RangeTool& t : kTools) {
-        SCOPED_TRACE(t.name);
-        start(1);
-        seed_range(t, 0, 0, 4);
-        const Result r = run(t.name, {"S", "0", "0", "4"}, faults(std::string(t.data_function) + "#3=8"));
-        EXPECT_EQ(read(asc(t)), records(t, 0, 0, 1));
-        EXPECT_EQ(r.out, t.echo_counter ? "0\r1\r" : records(t, 0, 0, 1));
-        EXPECT_EQ(log(), missing_record(t.name));
-        // QKPLIR leaves the connection open after a failed call.
-        EXPECT_EQ(journal(),
-                  opened(t) + calls(t, 'S', 0, 0, 2) + (t.keep_open_after_failure ? Lines{} : Lines{"closesockets"}));
-    }
+TEST_P(EachRangeTool, FailureAtTheThirdIndexKeepsTwoRecordsAndLogsOnce) {
+    const RangeTool& t = GetParam();
+    start(1);
+    seed_range(t, 0, 0, 4);
+    const Result r = run(t.name, {"S", "0", "0", "4"}, faults(std::string(t.data_function) + "#3=8"));
+    EXPECT_EQ(read(asc(t)), records(t, 0, 0, 1));
+    EXPECT_EQ(r.out, t.echo_counter ? "0\r1\r" : records(t, 0, 0, 1));
+    EXPECT_EQ(log(), missing_record(t.name));
+    // QKPLIR leaves the connection open after a failed call.
+    EXPECT_EQ(journal(),
+              opened(t) + calls(t, 'S', 0, 0, 2) + (t.keep_open_after_failure ? Lines{} : Lines{"closesockets"}));
 }
 
 struct EscapeCase {
@@ -141,63 +137,60 @@ struct EscapeCase {
     int records_before;  // records read before the Escape is seen
 };
 
-TEST_F(RangeDownload, EscapeEndsTheLoopExceptInQKPLIR) {
+TEST_P(EachRangeTool, EscapeEndsTheLoopExceptInQKPLIR) {
+    const RangeTool& t = GetParam();
     const EscapeCase cases[] = {{"\x1b", 0}, {"ab\x1b", 2}};
-    for (const RangeTool& t : kTools) {
-        for (const EscapeCase& c : cases) {
-            SCOPED_TRACE(std::string(t.name) + " keys " + testing::PrintToString(c.keys));
-            start();
-            seed_range(t, 0, 0, 4);
-            run_keys(t.name, {"S", "0", "0", "4"}, c.keys);
-            const int read_up_to = t.keyboard_cancel ? c.records_before - 1 : 4;
-            EXPECT_EQ(journal(), opened(t) + calls(t, 'S', 0, 0, read_up_to) + Lines{"closesockets"});
-            EXPECT_EQ(read(asc(t)), records(t, 0, 0, read_up_to));
-            EXPECT_EQ(log(), t.keyboard_cancel ? cancelled(t.name) : "");
-        }
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(std::string(t.name) + " keys " + testing::PrintToString(c.keys));
+        start();
+        seed_range(t, 0, 0, 4);
+        run_keys(t.name, {"S", "0", "0", "4"}, c.keys);
+        const int read_up_to = t.keyboard_cancel ? c.records_before - 1 : 4;
+        EXPECT_EQ(journal(), opened(t) + calls(t, 'S', 0, 0, read_up_to) + Lines{"closesockets"});
+        EXPECT_EQ(read(asc(t)), records(t, 0, 0, read_up_to));
+        EXPECT_EQ(log(), t.keyboard_cancel ? cancelled(t.name) : "");
     }
 }
 
-TEST_F(RangeDownload, EchoIsTheLiteralTextAndDisplayZeroPrintsNothing) {
+TEST_P(EachRangeTool, EchoIsTheLiteralTextAndDisplayZeroPrintsNothing) {
+    const RangeTool& t = GetParam();
     // printf directives in a record are text like any other.
     const std::string text = "%s%n%d %x %%\r\n";
-    for (const RangeTool& t : kTools) {
-        for (int display : {0, 1}) {
-            SCOPED_TRACE(std::string(t.name) + " DISPLAY=" + std::to_string(display));
-            start(display);
-            seed(0, kind(t), 0, text);
-            const Result r = run(t.name, {"S", "0", "0", "0"});
-            EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(read(asc(t)), text);
-            EXPECT_EQ(r.out, display == 0 ? "" : t.echo_counter ? "0\r" : text);
-            EXPECT_EQ(log(), "");
-        }
-    }
-}
-
-TEST_F(RangeDownload, UnterminatedBufferIsTakenWholeUpToTheToolsBound) {
-    for (const RangeTool& t : kTools) {
-        SCOPED_TRACE(t.name);
-        start(1);
-        // The gateway fills the buffer with no zero byte (never past the
-        // tool's own buffer size).
-        const Result r = run(t.name, {"S", "0", "0", "1"}, faults(std::string(t.data_function) + "=fill:4096"));
-        const std::string whole(t.buffer, 'X');
-        EXPECT_EQ(read(asc(t)), whole + whole);
-        EXPECT_EQ(r.out, t.echo_counter ? "0\r1\r" : whole + whole);
+    for (int display : {0, 1}) {
+        SCOPED_TRACE(std::string(t.name) + " DISPLAY=" + std::to_string(display));
+        start(display);
+        seed(0, kind(t), 0, text);
+        const Result r = run(t.name, {"S", "0", "0", "0"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read(asc(t)), text);
+        EXPECT_EQ(r.out, display == 0 ? "" : t.echo_counter ? "0\r" : text);
         EXPECT_EQ(log(), "");
     }
 }
 
-TEST_F(RangeDownload, UntouchedBufferRepeatsThePreviousRecordUnlessClearedBeforeEveryCall) {
-    for (const RangeTool& t : kTools) {
-        SCOPED_TRACE(t.name);
-        start();
-        seed_range(t, 0, 0, 2);
-        run(t.name, {"S", "0", "0", "2"}, faults(std::string(t.data_function) + "#2=untouched"));
-        EXPECT_EQ(read(asc(t)), record(t, 0, 0) + (t.clear_every_call ? "" : record(t, 0, 0)) + record(t, 0, 2));
-        EXPECT_EQ(log(), "");
-    }
+TEST_P(EachRangeTool, UnterminatedBufferIsTakenWholeUpToTheToolsBound) {
+    const RangeTool& t = GetParam();
+    start(1);
+    // The gateway fills the buffer with no zero byte (never past the
+    // tool's own buffer size).
+    const Result r = run(t.name, {"S", "0", "0", "1"}, faults(std::string(t.data_function) + "=fill:4096"));
+    const std::string whole(t.buffer, 'X');
+    EXPECT_EQ(read(asc(t)), whole + whole);
+    EXPECT_EQ(r.out, t.echo_counter ? "0\r1\r" : whole + whole);
+    EXPECT_EQ(log(), "");
 }
+
+TEST_P(EachRangeTool, UntouchedBufferRepeatsThePreviousRecordUnlessClearedBeforeEveryCall) {
+    const RangeTool& t = GetParam();
+    start();
+    seed_range(t, 0, 0, 2);
+    run(t.name, {"S", "0", "0", "2"}, faults(std::string(t.data_function) + "#2=untouched"));
+    EXPECT_EQ(read(asc(t)), record(t, 0, 0) + (t.clear_every_call ? "" : record(t, 0, 0)) + record(t, 0, 2));
+    EXPECT_EQ(log(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, EachRangeTool, ::testing::ValuesIn(kTools),
+                         [](const ::testing::TestParamInfo<RangeMember>& p) { return std::string(p.param.name); });
 
 // ---- QKRELR: one record, no range, no keyboard check -----------------------------
 

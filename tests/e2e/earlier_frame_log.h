@@ -33,13 +33,4 @@ inline std::string any_case_log(const Scratch& s) {
     return std::regex_replace(s.read(names.front()), head, "|T|");
 }
 
-// Environment that preloads the fault shim with the given rules.
-inline std::map<std::string, std::string> shim_env(const std::string& rules) {
-    std::string asan = "verify_asan_link_order=0";
-    if (const char* a = std::getenv("ASAN_OPTIONS"); a && *a) asan = std::string(a) + ":" + asan;
-    return {{"LD_PRELOAD", (bin_dir() / "libqk_faults.so").string()},
-            {"QK_FAULTS", rules},
-            {"ASAN_OPTIONS", asan}};
-}
-
 }  // namespace e2e

@@ -25,6 +25,12 @@ protected:
     Result run_faults(const std::string& tool, const std::string& faults, const Lines& args = {}) {
         return run_env(tool, args, {{"PORTALLIB_FAULTS", faults}});
     }
+    // The tool's test twin with these rules of the platform's fault plan.
+    Result run_twin(const std::string& tool, const std::string& rules) {
+        RunOptions o;
+        o.faults = rules;
+        return run(tool, {}, o);
+    }
     void reset() {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
@@ -230,10 +236,9 @@ TEST_F(EarlierFrame, ModemToolLogs48ForAnyParameterFileFailure) {
     }
     // The parameter file that cannot be closed after reading (42 for the
     // current reader) is a parameter file failure too.
-    if (windows_build()) GTEST_SKIP() << "the fault shim preloads into Linux processes only";
     reset();
     pargat();
-    run_env("QKINIMODEM", {}, shim_env("close:PARGAT.INI"));
+    run_twin("QKINIMODEM", "close:PARGAT.INI");
     EXPECT_EQ(any_case_log(*this), "|QINIMODEM|T|Can\xB4t open file function\r\n");
 }
 
@@ -325,8 +330,7 @@ TEST_F(EarlierFrame, PasswordToolReadsAt680CharactersWhereCurrentToolsRead999) {
 }
 
 TEST_F(EarlierFrame, PasswordToolParameterFileNeitherReadNorCreated) {
-    if (windows_build()) GTEST_SKIP() << "the fault shim preloads into Linux processes only";
-    const Result r = run_env("QKPASS", {}, shim_env("open:PARGAT.INI"));
+    const Result r = run_twin("QKPASS", "open:PARGAT.INI");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Can\xB4t create pargat.ini");
     EXPECT_EQ(any_case_log(*this), "|T|No encuentra el fichero pargat.ini\r\n");
@@ -335,19 +339,17 @@ TEST_F(EarlierFrame, PasswordToolParameterFileNeitherReadNorCreated) {
 }
 
 TEST_F(EarlierFrame, PasswordToolClosesItsParameterFileAfterTheTable) {
-    if (windows_build()) GTEST_SKIP() << "the fault shim preloads into Linux processes only";
     // The close fails: the table has been registered by then, and 42 ends the run.
     pargat(0, 1);
-    run_env("QKPASS", {}, shim_env("close:PARGAT.INI"));
+    run_twin("QKPASS", "close:PARGAT.INI");
     EXPECT_EQ(journal(), (Lines{R"(AddIPRelTableEntry 0 0 1 "127.0.0.10")", R"(AddIPRelTableEntry 1 1 1 "127.0.0.11")",
                                 R"(AddIPRelTableEntry 2 1 0 "127.0.0.12")", "setdebug 0 0 0 0"}));
     EXPECT_EQ(any_case_log(*this), "|T|No puede cerrar el fichero pargat.ini\r\n");
 }
 
 TEST_F(EarlierFrame, PasswordToolShortDefaultWriteStillParsesTheDefaultText) {
-    if (windows_build()) GTEST_SKIP() << "the fault shim preloads into Linux processes only";
     // The count written is not compared: the run goes on with the default text.
-    run_env("QKPASS", {}, shim_env("write-short:PARGAT.INI"));
+    run_twin("QKPASS", "write-short:PARGAT.INI");
     const Lines j = journal();
     ASSERT_GE(j.size(), 2u);
     EXPECT_EQ(j[0], R"(AddIPRelTableEntry 0 0 1 "10.0.0.5")");

@@ -1,7 +1,8 @@
 // Every error code the tools give for a file or library operation, produced
-// by a real failure of that operation (the preloaded fault shim makes the
-// system call fail), and every such run still ending through the tear-down
-// with the closing log call. Also a data file on a device that fills up.
+// by a real failure of that operation (the tool's test twin runs with the
+// platform's fault plan, which makes the system call fail), and every such
+// run still ending through the tear-down with the closing log call. Also a
+// data file on a device that fills up.
 #include <sys/mount.h>
 
 #include <algorithm>
@@ -34,23 +35,11 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 
 class Faults : public Scratch {
 protected:
-    void SetUp() override {
-        Scratch::SetUp();
-        if (std::getenv("QK_E2E_EXE_SUFFIX") && *std::getenv("QK_E2E_EXE_SUFFIX")) {
-            GTEST_SKIP() << "the fault shim is preloaded into Linux programs only";
-        }
-        if (!fs::exists(bin_dir() / "libqk_faults.so")) GTEST_SKIP() << "no fault shim in this build";
-    }
-
-    // Options that preload the shim with the given rules (and the emulator's
-    // fault plan, when given).
-    static RunOptions shim(const std::string& rules, const std::string& plan = "") {
+    // Options that run the tool's test twin with the given rules of the
+    // platform's fault plan (and the emulator's fault plan, when given).
+    static RunOptions twin(const std::string& rules, const std::string& plan = "") {
         RunOptions o;
-        std::string asan = "verify_asan_link_order=0";
-        if (const char* a = std::getenv("ASAN_OPTIONS"); a && *a) asan = std::string(a) + ":" + asan;
-        o.env["LD_PRELOAD"] = (bin_dir() / "libqk_faults.so").string();
-        o.env["QK_FAULTS"] = rules;
-        o.env["ASAN_OPTIONS"] = asan;
+        o.faults = rules;
         if (!plan.empty()) o.env["PORTALLIB_FAULTS"] = plan;
         return o;
     }
@@ -75,9 +64,11 @@ const Lines kOpen = {"settimeouts 2000 4 -1 2", R"(opensocket "127.0.0.1" 2003 2
 const std::string kRecords = "S 00 000 lot\r\nS 00 001 lot\r\nS 00 002 lot\r\nS 00 003 lot\r\nS 00 004 lot\r\n";
 
 struct FaultCase {
+    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name << ": " << c.what; }
+    const char* name;            // the test case's name
     const char* what;
     const char* tool;
-    std::string rules;           // QK_FAULTS
+    std::string rules;           // the platform's fault plan
     std::string plan;            // PORTALLIB_FAULTS, when needed
     std::function<void(Scratch&)> prepare;
     std::string console;         // standard output
@@ -97,111 +88,125 @@ void network_with_upload(Scratch& s) {
     s.write("QKLOTW.ASC", "S 00 000 a\r\nS 00 001 b\r\n");
 }
 
-TEST_F(Faults, EveryFileAndLibraryCodeFromARealFailure) {
+// Made when the cases are registered, after every table they use exists.
+std::vector<FaultCase> file_and_library_faults() {
     const std::string kDefaultJournalHead = R"(AddIPRelTableEntry 0 0 1 "224.0.0.5")";
-    const FaultCase cases[] = {
-        {"parameter file read, its close fails: 42", "QKLOTR", "close:PARGAT.INI", "", network_with_records, "",
+    return {
+        {"ParameterFileCloseFails42", "parameter file read, its close fails: 42", "QKLOTR", "close:PARGAT.INI", "", network_with_records, "",
          line("QKLOTR", "Error: 42|Unable to close pargat.ini"), {},
          [](Scratch& s) { EXPECT_EQ(s.read("PARGAT.INI"), crlf(test_pargat())); }},
-        {"parameter file can neither be read nor created: 55", "QKLOTR", "open:PARGAT.INI", "", nullptr,
+        {"ParameterFileNeitherReadNorCreated55", "parameter file can neither be read nor created: 55", "QKLOTR", "open:PARGAT.INI", "", nullptr,
          "Can\xB4t create pargat.ini", line("QKLOTR", "Error: 55|Unable to find PARGAT.INI"), {},
          [](Scratch& s) { EXPECT_FALSE(s.exists("PARGAT.INI")); }},
-        {"default text written short: 56", "QKLOTR", "write-short:PARGAT.INI", "", nullptr,
+        {"DefaultTextWrittenShort56", "default text written short: 56", "QKLOTR", "write-short:PARGAT.INI", "", nullptr,
          "Error in writting to pargat.ini", line("QKLOTR", "Error: 56|Unable to write in file pargat.ini"), {},
          [](Scratch& s) { EXPECT_FALSE(s.exists("PARGAT.INI")); }},
-        {"default text not written at all: 56", "QKLOTR", "write:PARGAT.INI", "", nullptr,
+        {"DefaultTextNotWritten56", "default text not written at all: 56", "QKLOTR", "write:PARGAT.INI", "", nullptr,
          "Error in writting to pargat.ini", line("QKLOTR", "Error: 56|Unable to write in file pargat.ini"), {},
          [](Scratch& s) { EXPECT_FALSE(s.exists("PARGAT.INI")); }},
-        {"created parameter file fails to close: 42", "QKLOTR", "close:PARGAT.INI", "", nullptr, "",
+        {"CreatedParameterFileCloseFails42", "created parameter file fails to close: 42", "QKLOTR", "close:PARGAT.INI", "", nullptr, "",
          line("QKLOTR", "Error: 42|Unable to close pargat.ini"), {},
          [](Scratch& s) { EXPECT_FALSE(s.exists("PARGAT.INI")); }},
-        {"download data file cannot be opened: 48", "QKLOTR", "open:QKLOTR.ASC", "", network_with_records, "",
+        {"DownloadFileOpenFails48", "download data file cannot be opened: 48", "QKLOTR", "open:QKLOTR.ASC", "", network_with_records, "",
          line("QKLOTR", "Error: 48|Can\xB4t open file function"), concat(concat(kTestTable, kOpen), {"closesockets"}),
          [](Scratch& s) { EXPECT_FALSE(s.exists("QKLOTR.ASC")); }},
-        {"download data file fails to close: 47, the records kept", "QKLOTR", "close:QKLOTR.ASC", "",
+        {"DownloadFileCloseFails47", "download data file fails to close: 47, the records kept", "QKLOTR", "close:QKLOTR.ASC", "",
          network_with_records, "", line("QKLOTR", "Error: 47|Unable to close file"),
          concat(concat(kTestTable, kOpen), {"lotr 83 0 0 0 buf", "lotr 83 0 1 1 buf", "lotr 83 0 2 2 buf",
                                             "lotr 83 0 3 3 buf", "lotr 83 0 4 4 buf", "closesockets"}),
          [](Scratch& s) { EXPECT_EQ(s.read("QKLOTR.ASC"), kRecords); }},
-        {"upload data file cannot be opened: 48", "QKLOTW", "open:QKLOTW.ASC", "", network_with_upload, "",
+        {"UploadFileOpenFails48", "upload data file cannot be opened: 48", "QKLOTW", "open:QKLOTW.ASC", "", network_with_upload, "",
          line("QKLOTW", "Error: 48|Can\xB4t open file function"), concat(concat(kTestTable, kOpen), {"closesockets"}),
          [](Scratch& s) {
              bool present = true;
              s.stored(0, "lot", 0, &present);
              EXPECT_FALSE(present);
          }},
-        {"upload data file fails to close: 47, the lines sent", "QKLOTW", "close:QKLOTW.ASC", "",
+        {"UploadFileCloseFails47", "upload data file fails to close: 47, the lines sent", "QKLOTW", "close:QKLOTW.ASC", "",
          network_with_upload, "", line("QKLOTW", "Error: 47|Unable to close file"),
          concat(concat(kTestTable, kOpen),
                 {R"(lotw 83 0 0 0 "S 00 000 a\r\n")", R"(lotw 83 0 1 1 "S 00 001 b\r\n")", "closesockets"}),
          [](Scratch& s) { EXPECT_EQ(s.stored(0, "lot", 1), "S 00 001 b\r\n"); }},
-        {"gateway library cannot be loaded: 43, then 44", "QKLOTR", "dlopen:PortalLib", "", nullptr, "",
+        {"LibraryNotLoaded43Then44", "gateway library cannot be loaded: 43, then 44", "QKLOTR", "dlopen:PortalLib", "", nullptr, "",
          line("QKLOTR", "Error: 43|Unable load PORTALLIB.DLL") + line("QKLOTR", "Error: 44|Unable to load function"),
          {}, [](Scratch& s) { EXPECT_FALSE(s.exists("PARGAT.INI")); }},
-        {"gateway library cannot be unloaded: 49", "QKLOTR", "dlclose:PortalLib", "", network_with_records, "",
+        {"LibraryNotUnloaded49", "gateway library cannot be unloaded: 49", "QKLOTR", "dlclose:PortalLib", "", network_with_records, "",
          line("QKLOTR", "Error: 49|Unable to unload dll"),
          concat(concat(kTestTable, kOpen), {"lotr 83 0 0 0 buf", "lotr 83 0 1 1 buf", "lotr 83 0 2 2 buf",
                                             "lotr 83 0 3 3 buf", "lotr 83 0 4 4 buf", "closesockets"}),
          [](Scratch& s) { EXPECT_EQ(s.read("QKLOTR.ASC"), kRecords); }},
-        {"a default parameter file run with a failing close of the data file", "QKLOTR", "close:QKLOTR.ASC", "",
+        {"DefaultParameterFileRunWithFailingDataFileClose", "a default parameter file run with a failing close of the data file", "QKLOTR", "close:QKLOTR.ASC", "",
          nullptr, "", line("QKLOTR", "Error: 08|Dll error: not valid register (ERROR_CMD_NACK, 8)") +
                           line("QKLOTR", "Error: 47|Unable to close file"),
          {kDefaultJournalHead, "settimeouts 2000 4 -1 2", R"(opensocket "192.168.2.5" 2003 2003 12)",
           "lotr 83 0 0 0 buf", "closesockets"},
          [](Scratch& s) { EXPECT_EQ(s.read("QKLOTR.ASC"), ""); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        fresh();
-        if (c.prepare) c.prepare(*this);
-        const Result r = run(c.tool, {}, shim(c.rules, c.plan));
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, c.console);
-        EXPECT_EQ(log(), c.log);
-        EXPECT_EQ(journal(), c.journal);
-        if (c.check) c.check(*this);
-        // No temporary parameter file is ever left behind.
-        for (const auto& f : files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
-
-        // The same failure once more with the log shut: every code the run
-        // reports prints the console line, and one more line shows that the
-        // closing call with code 0 was still made.
-        fresh();
-        if (c.prepare) c.prepare(*this);
-        const Result shut = run(c.tool, {}, shim(c.rules + ";open:ordenes.err", c.plan));
-        EXPECT_EQ(shut.status, 0);
-        EXPECT_EQ(count_of(shut.out, kNoLog), count_of(c.log, "\r\n") + 1) << shut.out;
-        EXPECT_FALSE(exists("ordenes.err"));
-    }
 }
+
+class FileAndLibraryFault : public Faults, public ::testing::WithParamInterface<FaultCase> {};
+
+// One case per failing operation: the run's bytes, then the same failure
+// once more with the log shut.
+TEST_P(FileAndLibraryFault, GivesItsCodeFromARealFailure) {
+    const FaultCase& c = GetParam();
+    if (c.prepare) c.prepare(*this);
+    const Result r = run(c.tool, {}, twin(c.rules, c.plan));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.console);
+    EXPECT_EQ(log(), c.log);
+    EXPECT_EQ(journal(), c.journal);
+    if (c.check) c.check(*this);
+    // No temporary parameter file is ever left behind.
+    for (const auto& f : files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
+
+    // The same failure once more with the log shut: every code the run
+    // reports prints the console line, and one more line shows that the
+    // closing call with code 0 was still made.
+    fresh();
+    if (c.prepare) c.prepare(*this);
+    const Result shut = run(c.tool, {}, twin(c.rules + ";open:ordenes.err", c.plan));
+    EXPECT_EQ(shut.status, 0);
+    EXPECT_EQ(count_of(shut.out, kNoLog), count_of(c.log, "\r\n") + 1) << shut.out;
+    EXPECT_FALSE(exists("ordenes.err"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FileAndLibraryFault, ::testing::ValuesIn(file_and_library_faults()),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The modem tool keeps its data file open to the end of the run: a close
 // that fails there (a full disk) is logged in its own log form, after the
 // text was read; a file that cannot be created stops it before the gateway.
-TEST_F(Faults, ModemDataFileFailuresAreLogged) {
-    const struct {
-        const char* rules;
-        std::string log;
-        Lines calls;
-    } cases[] = {
-        {"close:QKINIMODEM.ASC", "|QINIMODEM|T|Number Error: 47\r\n", {"inimodem 1 buf"}},
-        {"write-short:QKINIMODEM.ASC", "|QINIMODEM|T|Number Error: 47\r\n", {"inimodem 1 buf"}},
-        {"open:QKINIMODEM.ASC", "|QINIMODEM|T|Can\xB4t open file function\r\n", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.rules);
-        fresh();
-        pargat();
-        const Result r = run("QKINIMODEM", {}, shim(c.rules));
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(any_case_log(*this), c.log);
-        EXPECT_EQ(journal_without({"AddIPRelTableEntry"}), c.calls);
-    }
+struct ModemFault {
+    friend void PrintTo(const ModemFault& c, std::ostream* os) { *os << c.rules; }
+    const char* name;
+    const char* rules;
+    std::string log;
+    Lines calls;
+};
+
+class ModemDataFileFault : public Faults, public ::testing::WithParamInterface<ModemFault> {};
+
+TEST_P(ModemDataFileFault, IsLogged) {
+    const ModemFault& c = GetParam();
+    pargat();
+    const Result r = run("QKINIMODEM", {}, twin(c.rules));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(any_case_log(*this), c.log);
+    EXPECT_EQ(journal_without({"AddIPRelTableEntry"}), c.calls);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ModemDataFileFault,
+    ::testing::Values(ModemFault{"CloseFails", "close:QKINIMODEM.ASC", "|QINIMODEM|T|Number Error: 47\r\n", {"inimodem 1 buf"}},
+                      ModemFault{"WrittenShort", "write-short:QKINIMODEM.ASC", "|QINIMODEM|T|Number Error: 47\r\n",
+                                 {"inimodem 1 buf"}},
+                      ModemFault{"OpenFails", "open:QKINIMODEM.ASC", "|QINIMODEM|T|Can\xB4t open file function\r\n", {}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Faults, LogThatCannotBeOpenedPrintsTheConsoleLineAndTheRunGoesOn) {
     network_with_records(*this);
-    const Result r = run("QKLOTR", {}, shim("open:ordenes.err", "lotr#3=8"));
+    const Result r = run("QKLOTR", {}, twin("open:ordenes.err", "lotr#3=8"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, kNoLog + kNoLog);  // code 8, then the closing code 0
     EXPECT_FALSE(exists("ordenes.err"));
@@ -209,14 +214,26 @@ TEST_F(Faults, LogThatCannotBeOpenedPrintsTheConsoleLineAndTheRunGoesOn) {
     EXPECT_EQ(journal().back(), "closesockets");
 }
 
+// The tools that are shipped read no fault plan: the same rules in their
+// environment change nothing.
+TEST_F(Faults, ShippedToolIgnoresAFaultPlan) {
+    network_with_records(*this);
+    RunOptions o;
+    o.env["QK_FAULTS"] = "open:QKLOTR.ASC;close:PARGAT.INI;dlopen:PortalLib";
+    const Result r = run("QKLOTR", {}, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(read("QKLOTR.ASC"), kRecords);
+}
+
 // ---- A data file on a device that fills up ---------------------------------------
 
 // The device takes half of what the tool writes, then refuses the rest
-// (the shim's write-short rule): the close reports 47 and what the device
+// (the fault plan's write-short rule): the close reports 47 and what the device
 // took stays in the file.
 TEST_F(Faults, FullDeviceGives47AndKeepsWhatWasWritten) {
     network_with_records(*this);
-    const Result r = run("QKLOTR", {}, shim("write-short:QKLOTR.ASC"));
+    const Result r = run("QKLOTR", {}, twin("write-short:QKLOTR.ASC"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(log(), line("QKLOTR", "Error: 47|Unable to close file"));
     EXPECT_EQ(read("QKLOTR.ASC"), kRecords.substr(0, kRecords.size() / 2));

@@ -50,6 +50,14 @@ Lines concat(Lines a, const Lines& b) {
 
 fs::path bin_dir() { return env_or("QK_E2E_BIN_DIR", QK_BIN_DIR); }
 
+fs::path twin_dir() {
+    const char* dir = std::getenv("QK_E2E_TWIN_DIR");
+    if (dir != nullptr && *dir != '\0') return dir;
+    // A bin folder of its own (the Windows build's) has its twins beside it.
+    if (std::getenv("QK_E2E_BIN_DIR") != nullptr) return bin_dir().parent_path() / "fault-twins";
+    return QK_FAULT_TWIN_DIR;
+}
+
 fs::path helper_dir() { return env_or("QK_E2E_HELPER_DIR", QK_E2E_HELPER_DIR); }
 
 std::vector<std::string> command_line(const fs::path& exe, const std::vector<std::string>& args) {
@@ -175,7 +183,8 @@ std::string hex(const std::string& bytes) {
 
 Result Scratch::run(const std::string& tool, const std::vector<std::string>& args,
                     const RunOptions& opts) {
-    const fs::path exe = (opts.exe_dir.empty() ? bin_dir() : opts.exe_dir) / exe_name(tool);
+    const fs::path folder = !opts.exe_dir.empty() ? opts.exe_dir : opts.faults ? twin_dir() : bin_dir();
+    const fs::path exe = folder / exe_name(tool);
     Spawn launch;
     launch.argv = opts.launcher.empty() ? split_words(env_or("QK_E2E_LAUNCHER", "")) : opts.launcher;
     if ((opts.terminal || !opts.keys.empty()) && windows_build()) {
@@ -274,6 +283,7 @@ Result Scratch::run_spawn(const Spawn& launch, const RunOptions& opts) {
             _exit(125);
         }
         for (const auto& [k, v] : opts.env) setenv(k.c_str(), v.c_str(), 1);
+        if (opts.faults) setenv("QK_FAULTS", opts.faults->c_str(), 1);
         const std::string path = env_or("PATH", "/usr/bin:/bin");
         setenv("PATH", (bin_dir().string() + ":" + path).c_str(), 1);
         // The console that went away: writing to it raises SIGPIPE, as in a

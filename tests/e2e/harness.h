@@ -48,6 +48,11 @@ struct RunOptions {
     std::optional<std::string> input;
     InputKind input_kind = InputKind::pipe;
     std::map<std::string, std::string> env;     // extra environment
+    // Rules of the platform's fault plan (platform/faults.cpp), e.g.
+    // "close:QKLOTR.ASC;open:ordenes.err": the tool's test twin runs instead
+    // of the tool (the same program on the platform with the fault plan,
+    // from twin_dir()), with the rules in QK_FAULTS.
+    std::optional<std::string> faults;
     fs::path exe_dir;                           // empty: the build's bin folder
     std::vector<std::string> launcher;          // empty: QK_E2E_LAUNCHER
     // The console went away before the tool started: standard output is a
@@ -113,6 +118,9 @@ private:
 };
 
 fs::path bin_dir();
+// The folder of the tools' test twins (QK_E2E_TWIN_DIR, else fault-twins/
+// beside the bin folder), with the emulator beside them.
+fs::path twin_dir();
 // The folder of the test-only helper programs (QK_E2E_HELPER_DIR, else this
 // build's): the Windows build has its own, run through the launcher too.
 fs::path helper_dir();

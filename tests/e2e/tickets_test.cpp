@@ -148,56 +148,56 @@ protected:
     }
 };
 
-TEST_F(Tickets, ModesOverBothTools) {
-    for (const auto& t : kTools) {
-        for (const auto& c : kModes) {
-            SCOPED_TRACE(std::string(t.name) + ": " + c.what);
-            SetUp();
-            pargat();
-            seed_lines(c.seeded);
-            std::string plan = c.faults;
-            if (plan.rfind("F#", 0) == 0) plan = t.data_function + plan.substr(1);
-            RunOptions o;
-            o.keys = c.keys;
-            o.env["PORTALLIB_FAULTS"] = plan;
-            const Result r = run(t.name, c.args, o);
-            EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.out, "");
+// One case per tool and behaviour, named after the tool:
+// --gtest_filter='*EachTicketTool*/NAME' runs one tool alone.
+class EachTicketTool : public Tickets, public ::testing::WithParamInterface<std::decay_t<decltype(kTools[0])>> {};
 
-            Lines calls;
-            for (const auto& l : c.calls) calls.push_back(with_function(l, t));
-            EXPECT_EQ(journal_without(kService), calls);
-            // The connection is opened with 12 and closed after every transfer.
-            const Lines j = journal();
-            ASSERT_GE(j.size(), 5u);
-            EXPECT_EQ(j[3], "settimeouts 2000 4 -1 2");
-            EXPECT_EQ(j[4], R"(opensocket "127.0.0.1" 2003 2003 12)");
-            EXPECT_EQ(j.back(), "closesockets");
+TEST_P(EachTicketTool, ModesOverBothTools) {
+    const auto& t = GetParam();
+    for (const auto& c : kModes) {
+        SCOPED_TRACE(std::string(t.name) + ": " + c.what);
+        SetUp();
+        pargat();
+        seed_lines(c.seeded);
+        std::string plan = c.faults;
+        if (plan.rfind("F#", 0) == 0) plan = t.data_function + plan.substr(1);
+        RunOptions o;
+        o.keys = c.keys;
+        o.env["PORTALLIB_FAULTS"] = plan;
+        const Result r = run(t.name, c.args, o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
 
-            std::string expected;
-            for (int i : c.lines) expected += stored_line(line_text(i, c.seeded), t.line_length);
-            const std::string file = c.args.empty() ? std::string(t.name) + ".ASC" : "tickets.asc";
-            EXPECT_TRUE(exists(file));
-            EXPECT_EQ(read(file), expected);
-            EXPECT_EQ(log(), c.logged.empty() ? "" : std::string(t.name) + "|T|" + c.logged + "\r\n");
-            EXPECT_EQ(lines_left(), c.left_waiting);
-        }
+        Lines calls;
+        for (const auto& l : c.calls) calls.push_back(with_function(l, t));
+        EXPECT_EQ(journal_without(kService), calls);
+        // The connection is opened with 12 and closed after every transfer.
+        const Lines j = journal();
+        ASSERT_GE(j.size(), 5u);
+        EXPECT_EQ(j[3], "settimeouts 2000 4 -1 2");
+        EXPECT_EQ(j[4], R"(opensocket "127.0.0.1" 2003 2003 12)");
+        EXPECT_EQ(j.back(), "closesockets");
+
+        std::string expected;
+        for (int i : c.lines) expected += stored_line(line_text(i, c.seeded), t.line_length);
+        const std::string file = c.args.empty() ? std::string(t.name) + ".ASC" : "tickets.asc";
+        EXPECT_TRUE(exists(file));
+        EXPECT_EQ(read(file), expected);
+        EXPECT_EQ(log(), c.logged.empty() ? "" : std::string(t.name) + "|T|" + c.logged + "\r\n");
+        EXPECT_EQ(lines_left(), c.left_waiting);
     }
 }
 
-TEST_F(Tickets, LinesAreAppendedToWhatEarlierRunsLeft) {
-    for (const auto& t : kTools) {
-        SCOPED_TRACE(t.name);
-        SetUp();
-        pargat();
-        seed_lines(2);
-        const std::string file = std::string(t.name) + ".ASC";
-        write(file, "earlier\r\n");
-        run(t.name, {"S", "0", "0", "1"});
-        run(t.name, {"S", "0", "1", "1"});
-        EXPECT_EQ(read(file), "earlier\r\n" + stored_line(seeded_line(0), t.line_length) +
-                                  stored_line(seeded_line(1), t.line_length) + stored_line(seeded_line(1), t.line_length));
-    }
+TEST_P(EachTicketTool, LinesAreAppendedToWhatEarlierRunsLeft) {
+    const auto& t = GetParam();
+    pargat();
+    seed_lines(2);
+    const std::string file = std::string(t.name) + ".ASC";
+    write(file, "earlier\r\n");
+    run(t.name, {"S", "0", "0", "1"});
+    run(t.name, {"S", "0", "1", "1"});
+    EXPECT_EQ(read(file), "earlier\r\n" + stored_line(seeded_line(0), t.line_length) +
+                              stored_line(seeded_line(1), t.line_length) + stored_line(seeded_line(1), t.line_length));
 }
 
 TEST_F(Tickets, ShortLineIsFilledWithZeroBytes) {
@@ -209,129 +209,107 @@ TEST_F(Tickets, ShortLineIsFilledWithZeroBytes) {
     EXPECT_EQ(bytes, "TOTAL 12,50" + std::string(140, '\0') + "\r\n");
 }
 
-TEST_F(Tickets, EchoShowsEachLineTextUpToItsZeroByte) {
-    for (const auto& t : kTools) {
-        SCOPED_TRACE(t.name);
-        SetUp();
-        pargat(1);
-        seed_lines(5);
-        const Result r = run(t.name, {"S", "0", "0", "4"});
-        EXPECT_EQ(r.out, seeded_line(0) + seeded_line(1) + "2 zero" + seeded_line(3) + seeded_line(4));
-    }
+TEST_P(EachTicketTool, EchoShowsEachLineTextUpToItsZeroByte) {
+    const auto& t = GetParam();
+    pargat(1);
+    seed_lines(5);
+    const Result r = run(t.name, {"S", "0", "0", "4"});
+    EXPECT_EQ(r.out, seeded_line(0) + seeded_line(1) + "2 zero" + seeded_line(3) + seeded_line(4));
 }
 
-TEST_F(Tickets, GatewayLeavingNoZeroByteIsEchoedOnlyUpToTheBuffer) {
-    for (const auto& t : kTools) {
-        SCOPED_TRACE(t.name);
-        SetUp();
-        pargat(1);
-        seed_lines(1);
-        RunOptions o;
-        o.env["PORTALLIB_FAULTS"] = std::string(t.data_function) + "=fill:4096";
-        const Result r = run(t.name, {}, o);
-        EXPECT_EQ(r.out, std::string(4096, 'X'));
-        EXPECT_EQ(read(std::string(t.name) + ".ASC"), std::string(t.line_length, 'X') + "\r\n");
-    }
+TEST_P(EachTicketTool, GatewayLeavingNoZeroByteIsEchoedOnlyUpToTheBuffer) {
+    const auto& t = GetParam();
+    pargat(1);
+    seed_lines(1);
+    RunOptions o;
+    o.env["PORTALLIB_FAULTS"] = std::string(t.data_function) + "=fill:4096";
+    const Result r = run(t.name, {}, o);
+    EXPECT_EQ(r.out, std::string(4096, 'X'));
+    EXPECT_EQ(read(std::string(t.name) + ".ASC"), std::string(t.line_length, 'X') + "\r\n");
 }
 
-TEST_F(Tickets, ClosedTicketIsNotReadAgain) {
-    for (const auto& t : kTools) {
-        SCOPED_TRACE(t.name);
+TEST_P(EachTicketTool, ClosedTicketIsNotReadAgain) {
+    const auto& t = GetParam();
+    pargat();
+    seed_lines(3);
+    run(t.name, {"S", "0", "0", "0", "t.asc", "1"});
+    run(t.name, {"S", "0", "0", "0", "t.asc", "1"});
+    EXPECT_EQ(read("t.asc"), stored_line(seeded_line(0), t.line_length) + stored_line(seeded_line(1), t.line_length) +
+                                 stored_line(seeded_line(2), t.line_length));
+    EXPECT_EQ(lines_left(), 0);
+}
+
+TEST_P(EachTicketTool, FailedOpensocket) {
+    const auto& t = GetParam();
+    pargat();
+    seed_lines(3);
+    RunOptions o;
+    o.env["PORTALLIB_FAULTS"] = "opensocket=-1";
+    run(t.name, {}, o);
+    const std::string line46 = std::string(t.name) + "|T|Error: 46|Unable to open port\r\n";
+    EXPECT_EQ(log(), line46);
+    Lines expected = concat_head();
+    if (t.open_failure == qk::OpenFailure::LogThenClose) expected.push_back("closesockets");
+    EXPECT_EQ(journal(), expected);
+    EXPECT_FALSE(exists(std::string(t.name) + ".ASC"));
+
+    if (t.open_failure == qk::OpenFailure::LogThenClose) {
         SetUp();
         pargat();
-        seed_lines(3);
-        run(t.name, {"S", "0", "0", "0", "t.asc", "1"});
-        run(t.name, {"S", "0", "0", "0", "t.asc", "1"});
-        EXPECT_EQ(read("t.asc"), stored_line(seeded_line(0), t.line_length) + stored_line(seeded_line(1), t.line_length) +
-                                     stored_line(seeded_line(2), t.line_length));
-        EXPECT_EQ(lines_left(), 0);
-    }
-}
-
-TEST_F(Tickets, FailedOpensocket) {
-    for (const auto& t : kTools) {
-        SCOPED_TRACE(t.name);
-        SetUp();
-        pargat();
-        seed_lines(3);
-        RunOptions o;
-        o.env["PORTALLIB_FAULTS"] = "opensocket=-1";
+        o.env["PORTALLIB_FAULTS"] = "opensocket=-1;closesockets=-1";
         run(t.name, {}, o);
-        const std::string line46 = std::string(t.name) + "|T|Error: 46|Unable to open port\r\n";
-        EXPECT_EQ(log(), line46);
-        Lines expected = concat_head();
-        if (t.open_failure == qk::OpenFailure::LogThenClose) expected.push_back("closesockets");
-        EXPECT_EQ(journal(), expected);
-        EXPECT_FALSE(exists(std::string(t.name) + ".ASC"));
-
-        if (t.open_failure == qk::OpenFailure::LogThenClose) {
-            SetUp();
-            pargat();
-            o.env["PORTALLIB_FAULTS"] = "opensocket=-1;closesockets=-1";
-            run(t.name, {}, o);
-            EXPECT_EQ(log(), line46 + line46);
-        }
+        EXPECT_EQ(log(), line46 + line46);
     }
 }
 
-TEST_F(Tickets, DataFileThatCannotBeOpened) {
-    for (const auto& t : kTools) {
-        SCOPED_TRACE(t.name);
-        SetUp();
-        pargat();
-        seed_lines(3);
-        std::filesystem::create_directory(dir / "tickets.asc");
-        run(t.name, {"S", "0", "0", "2", "tickets.asc", "1"});
-        EXPECT_EQ(log(), std::string(t.name) + "|T|Error: 48|Can\xB4t open file function\r\n");
-        EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}), Lines({"closesockets"}));
+TEST_P(EachTicketTool, DataFileThatCannotBeOpened) {
+    const auto& t = GetParam();
+    pargat();
+    seed_lines(3);
+    std::filesystem::create_directory(dir / "tickets.asc");
+    run(t.name, {"S", "0", "0", "2", "tickets.asc", "1"});
+    EXPECT_EQ(log(), std::string(t.name) + "|T|Error: 48|Can\xB4t open file function\r\n");
+    EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}), Lines({"closesockets"}));
 
-        SetUp();
-        pargat();
-        seed_lines(3);
-        const std::string too_long(50, 'k');
-        run(t.name, {"S", "0", "0", "2", too_long, "0"});
-        EXPECT_EQ(log(), std::string(t.name) + "|T|Error: 48|Can\xB4t open file function\r\n");
-        EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}), Lines({"closesockets"}));
-        EXPECT_FALSE(exists(too_long.substr(0, 49)));
-        EXPECT_FALSE(exists(std::string(t.name) + ".ASC"));
-    }
+    SetUp();
+    pargat();
+    seed_lines(3);
+    const std::string too_long(50, 'k');
+    run(t.name, {"S", "0", "0", "2", too_long, "0"});
+    EXPECT_EQ(log(), std::string(t.name) + "|T|Error: 48|Can\xB4t open file function\r\n");
+    EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}), Lines({"closesockets"}));
+    EXPECT_FALSE(exists(too_long.substr(0, 49)));
+    EXPECT_FALSE(exists(std::string(t.name) + ".ASC"));
 }
 
-TEST_F(Tickets, LibraryWithoutTheLineCountIsRefused) {
-    for (const auto& t : kTools) {
-        SCOPED_TRACE(t.name);
-        SetUp();
-        pargat();
-        RunOptions o;
-        o.exe_dir = isolated_tool(t.name, "PortalLib_no_NLinVolcToRead");
-        run(t.name, {}, o);
-        EXPECT_EQ(log(), std::string(t.name) + "|T|Error: 44|Unable to load function\r\n");
-        EXPECT_EQ(journal(), Lines{});
-    }
+TEST_P(EachTicketTool, LibraryWithoutTheLineCountIsRefused) {
+    const auto& t = GetParam();
+    pargat();
+    RunOptions o;
+    o.exe_dir = isolated_tool(t.name, "PortalLib_no_NLinVolcToRead");
+    run(t.name, {}, o);
+    EXPECT_EQ(log(), std::string(t.name) + "|T|Error: 44|Unable to load function\r\n");
+    EXPECT_EQ(journal(), Lines{});
 }
 
-TEST_F(Tickets, FailingCloseOfTheDataFileLogs47) {
-    const auto shim = bin_dir() / "libqk_faults.so";
-    if (!std::filesystem::exists(shim)) GTEST_SKIP() << "no fault shim in this build";
-    for (const auto& t : kTools) {
-        SCOPED_TRACE(t.name);
-        SetUp();
-        pargat();
-        seed_lines(2);
-        RunOptions o;
-        o.env["LD_PRELOAD"] = shim.string();
-        o.env["QK_FAULTS"] = "close:lines.asc";
-        o.env["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
-        run(t.name, {"S", "0", "0", "0", "lines.asc", "1"}, o);
-        EXPECT_EQ(log(), std::string(t.name) + "|T|Error: 47|Unable to close file\r\n");
-        // The closing call came before the file was closed; the connection
-        // is closed after it.
-        EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}),
-                  Lines({kCount, with_function(read_call(0), t), with_function(read_call(1), t), kCount,
-                         with_function(kClosing, t), "closesockets"}));
-        EXPECT_EQ(read("lines.asc"), stored_line(seeded_line(0), t.line_length) + stored_line(seeded_line(1), t.line_length));
-    }
+TEST_P(EachTicketTool, FailingCloseOfTheDataFileLogs47) {
+    const auto& t = GetParam();
+    pargat();
+    seed_lines(2);
+    RunOptions o;
+    o.faults = "close:lines.asc";
+    run(t.name, {"S", "0", "0", "0", "lines.asc", "1"}, o);
+    EXPECT_EQ(log(), std::string(t.name) + "|T|Error: 47|Unable to close file\r\n");
+    // The closing call came before the file was closed; the connection
+    // is closed after it.
+    EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}),
+              Lines({kCount, with_function(read_call(0), t), with_function(read_call(1), t), kCount,
+                     with_function(kClosing, t), "closesockets"}));
+    EXPECT_EQ(read("lines.asc"), stored_line(seeded_line(0), t.line_length) + stored_line(seeded_line(1), t.line_length));
 }
+
+INSTANTIATE_TEST_SUITE_P(Tools, EachTicketTool, ::testing::ValuesIn(kTools),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace e2e

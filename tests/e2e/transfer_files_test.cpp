@@ -54,60 +54,58 @@ RunOptions faults(const std::string& plan) {
 
 class TransferFiles : public Scratch {};
 
-TEST_F(TransferFiles, DefaultsMoveTheDefaultFileByteForByte) {
-    for (const auto& t : kTools) {
-        SCOPED_TRACE(t.name);
-        SetUp();
-        pargat();
-        const int index = index_of(t, t.label_default);
-        if (reads(t)) {
-            seed(0, kind(t), index, kImage);
-        } else {
-            write(default_file(t), kImage);
-        }
-        const Result r = run(t.name);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(journal(), concat(head(0), {call_line(t, 'S', 0, t.label_default, default_file(t)),
-                                              "closesockets"}));
-        EXPECT_EQ(read("ordenes.err"), "");
-        if (reads(t)) {
-            EXPECT_EQ(read(default_file(t)), kImage);
-        } else {
-            bool present = false;
-            EXPECT_EQ(stored(0, kind(t), index, &present), kImage);
-            EXPECT_TRUE(present);
-            EXPECT_EQ(read(default_file(t)), kImage);  // the tool leaves its file alone
-        }
+// One case per tool and behaviour, named after the tool:
+// --gtest_filter='*EachFileTool*/NAME' runs one tool alone.
+class EachFileTool : public TransferFiles, public ::testing::WithParamInterface<std::decay_t<decltype(kTools[0])>> {};
+
+TEST_P(EachFileTool, DefaultsMoveTheDefaultFileByteForByte) {
+    const auto& t = GetParam();
+    pargat();
+    const int index = index_of(t, t.label_default);
+    if (reads(t)) {
+        seed(0, kind(t), index, kImage);
+    } else {
+        write(default_file(t), kImage);
+    }
+    const Result r = run(t.name);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(journal(), concat(head(0), {call_line(t, 'S', 0, t.label_default, default_file(t)),
+                                          "closesockets"}));
+    EXPECT_EQ(read("ordenes.err"), "");
+    if (reads(t)) {
+        EXPECT_EQ(read(default_file(t)), kImage);
+    } else {
+        bool present = false;
+        EXPECT_EQ(stored(0, kind(t), index, &present), kImage);
+        EXPECT_TRUE(present);
+        EXPECT_EQ(read(default_file(t)), kImage);  // the tool leaves its file alone
     }
 }
 
-TEST_F(TransferFiles, ArgumentsGiveDestinationLabelAndFileName) {
-    for (const auto& t : kTools) {
-        SCOPED_TRACE(t.name);
-        SetUp();
-        pargat();
-        const std::string file = "scale 2 object.dat";
-        Lines args = {"t", "2"};
-        if (t.has_label) args.push_back("-7");
-        args.push_back(file);
-        args.push_back("surplus");
-        const int label = t.has_label ? -7 : 0;
-        if (reads(t)) {
-            seed(2, kind(t), index_of(t, label), kImage);
-        } else {
-            write(file, kImage);
-        }
-        run(t.name, args);
-        EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}),
-                  Lines({call_line(t, 'T', 2, label, file), "closesockets"}));
-        EXPECT_EQ(read("ordenes.err"), "");
-        if (reads(t)) {
-            EXPECT_EQ(read(file), kImage);
-            EXPECT_FALSE(exists(default_file(t)));
-        } else {
-            EXPECT_EQ(stored(2, kind(t), index_of(t, label)), kImage);
-        }
+TEST_P(EachFileTool, ArgumentsGiveDestinationLabelAndFileName) {
+    const auto& t = GetParam();
+    pargat();
+    const std::string file = "scale 2 object.dat";
+    Lines args = {"t", "2"};
+    if (t.has_label) args.push_back("-7");
+    args.push_back(file);
+    args.push_back("surplus");
+    const int label = t.has_label ? -7 : 0;
+    if (reads(t)) {
+        seed(2, kind(t), index_of(t, label), kImage);
+    } else {
+        write(file, kImage);
+    }
+    run(t.name, args);
+    EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}),
+              Lines({call_line(t, 'T', 2, label, file), "closesockets"}));
+    EXPECT_EQ(read("ordenes.err"), "");
+    if (reads(t)) {
+        EXPECT_EQ(read(file), kImage);
+        EXPECT_FALSE(exists(default_file(t)));
+    } else {
+        EXPECT_EQ(stored(2, kind(t), index_of(t, label)), kImage);
     }
 }
 
@@ -148,41 +146,37 @@ TEST_F(TransferFiles, ReadingReplacesAnExistingFile) {
     EXPECT_EQ(read("QKFORMR.BMP"), "short");
 }
 
-TEST_F(TransferFiles, SettimeoutsModeIsElevenOnlyForDisplayOne) {
+TEST_P(EachFileTool, SettimeoutsModeIsElevenOnlyForDisplayOne) {
+    const auto& t = GetParam();
     const struct {
         int display;
         int mode;
     } cases[] = {{0, 0}, {1, 11}, {2, 0}, {11, 0}, {-1, 0}};
-    for (const auto& t : kTools) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(t.name) + " DISPLAY=" + std::to_string(c.display));
-            SetUp();
-            pargat(c.display);
-            if (!reads(t)) write(default_file(t), kImage);
-            if (reads(t)) seed(0, kind(t), index_of(t, t.label_default), kImage);
-            const Result r = run(t.name);
-            EXPECT_EQ(r.out, "");  // no console output, whatever DISPLAY says
-            const Lines j = journal();
-            ASSERT_GE(j.size(), 4u);
-            EXPECT_EQ(j[3], "settimeouts 2000 4 -1 " + std::to_string(c.mode));
-        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(t.name) + " DISPLAY=" + std::to_string(c.display));
+        SetUp();
+        pargat(c.display);
+        if (!reads(t)) write(default_file(t), kImage);
+        if (reads(t)) seed(0, kind(t), index_of(t, t.label_default), kImage);
+        const Result r = run(t.name);
+        EXPECT_EQ(r.out, "");  // no console output, whatever DISPLAY says
+        const Lines j = journal();
+        ASSERT_GE(j.size(), 4u);
+        EXPECT_EQ(j[3], "settimeouts 2000 4 -1 " + std::to_string(c.mode));
     }
 }
 
 // A transfer that was never made is never taken for a success: every tool
 // logs 46; the logo and format reads still close the connection.
-TEST_F(TransferFiles, FailedOpensocketFollowsTheMemberTable) {
-    for (const auto& t : kTools) {
-        SCOPED_TRACE(t.name);
-        SetUp();
-        pargat();
-        if (!reads(t)) write(default_file(t), kImage);
-        run(t.name, {}, faults("opensocket=-1"));
-        EXPECT_EQ(journal(), closes_after_failed_open(t) ? concat(head(0), {"closesockets"}) : head(0));
-        EXPECT_EQ(log(), log_line(t, "Error: 46|Unable to open port"));
-        if (reads(t)) {
-            EXPECT_FALSE(exists(default_file(t)));
-        }
+TEST_P(EachFileTool, FailedOpensocketFollowsTheMemberTable) {
+    const auto& t = GetParam();
+    pargat();
+    if (!reads(t)) write(default_file(t), kImage);
+    run(t.name, {}, faults("opensocket=-1"));
+    EXPECT_EQ(journal(), closes_after_failed_open(t) ? concat(head(0), {"closesockets"}) : head(0));
+    EXPECT_EQ(log(), log_line(t, "Error: 46|Unable to open port"));
+    if (reads(t)) {
+        EXPECT_FALSE(exists(default_file(t)));
     }
 }
 
@@ -198,7 +192,8 @@ TEST_F(TransferFiles, AFailingCloseAfterAFailedOpenIsLoggedToo) {
     }
 }
 
-TEST_F(TransferFiles, FailedDataCallIsLoggedAndLabelToolsLeaveTheConnectionOpen) {
+TEST_P(EachFileTool, FailedDataCallIsLoggedAndLabelToolsLeaveTheConnectionOpen) {
+    const auto& t = GetParam();
     const struct {
         const char* action;
         std::string logged;
@@ -207,77 +202,73 @@ TEST_F(TransferFiles, FailedDataCallIsLoggedAndLabelToolsLeaveTheConnectionOpen)
         {"-1", "Error: -1|Dll error: Socket error.Unable to send (SOCKET_ERROR, -1)"},
         {"77", "Error: 77|Number Error: 77"},
     };
-    for (const auto& t : kTools) {
-        for (const auto& res : results) {
-            SCOPED_TRACE(std::string(t.name) + " " + res.action);
-            SetUp();
-            pargat();
-            if (!reads(t)) write(default_file(t), kImage);
-            run(t.name, {}, faults(std::string(t.data_function) + "=" + res.action));
-            EXPECT_EQ(log(), log_line(t, res.logged));
-            Lines expected = concat(head(0), {call_line(t, 'S', 0, t.label_default, default_file(t))});
-            if (!t.keeps_connection_on_failure) expected.push_back("closesockets");
-            EXPECT_EQ(journal(), expected);
-        }
-    }
-}
-
-TEST_F(TransferFiles, FailingCloseAfterATransferLogs46) {
-    for (const auto& t : kTools) {
-        SCOPED_TRACE(t.name);
+    for (const auto& res : results) {
+        SCOPED_TRACE(std::string(t.name) + " " + res.action);
         SetUp();
         pargat();
         if (!reads(t)) write(default_file(t), kImage);
-        if (reads(t)) seed(0, kind(t), index_of(t, t.label_default), kImage);
-        run(t.name, {}, faults("closesockets=-1"));
-        EXPECT_EQ(log(), log_line(t, "Error: 46|Unable to open port"));
+        run(t.name, {}, faults(std::string(t.data_function) + "=" + res.action));
+        EXPECT_EQ(log(), log_line(t, res.logged));
+        Lines expected = concat(head(0), {call_line(t, 'S', 0, t.label_default, default_file(t))});
+        if (!t.keeps_connection_on_failure) expected.push_back("closesockets");
+        EXPECT_EQ(journal(), expected);
     }
 }
 
-TEST_F(TransferFiles, NameLongerThan49CharactersReachesNoGateway) {
+TEST_P(EachFileTool, FailingCloseAfterATransferLogs46) {
+    const auto& t = GetParam();
+    pargat();
+    if (!reads(t)) write(default_file(t), kImage);
+    if (reads(t)) seed(0, kind(t), index_of(t, t.label_default), kImage);
+    run(t.name, {}, faults("closesockets=-1"));
+    EXPECT_EQ(log(), log_line(t, "Error: 46|Unable to open port"));
+}
+
+TEST_P(EachFileTool, NameLongerThan49CharactersReachesNoGateway) {
+    const auto& t = GetParam();
     const std::string longest(49, 'n');
     const std::string too_long(50, 'n');
-    for (const auto& t : kTools) {
-        SCOPED_TRACE(t.name);
-        SetUp();
-        pargat();
-        auto args = [&](const std::string& file) {
-            Lines a = {"S", "0"};
-            if (t.has_label) a.push_back(std::to_string(t.label_default));
-            a.push_back(file);
-            return a;
-        };
-        write(too_long, kImage);
-        write(too_long.substr(0, 49), kImage);  // what a cut name would have met
-        if (reads(t)) seed(0, kind(t), index_of(t, t.label_default), "scale bytes");
-        run(t.name, args(too_long));
-        EXPECT_EQ(log(), log_line(t, "Error: 48|Can\xB4t open file function"));
-        // No data call, and the connection is closed as after any transfer.
-        EXPECT_EQ(journal(), concat(head(0), {"closesockets"}));
-        EXPECT_EQ(read(too_long), kImage);
-        EXPECT_EQ(read(longest), kImage);
-        if (!reads(t)) {
-            bool present = true;
-            stored(0, kind(t), index_of(t, t.label_default), &present);
-            EXPECT_FALSE(present);
-        }
+    SetUp();
+    pargat();
+    auto args = [&](const std::string& file) {
+        Lines a = {"S", "0"};
+        if (t.has_label) a.push_back(std::to_string(t.label_default));
+        a.push_back(file);
+        return a;
+    };
+    write(too_long, kImage);
+    write(too_long.substr(0, 49), kImage);  // what a cut name would have met
+    if (reads(t)) seed(0, kind(t), index_of(t, t.label_default), "scale bytes");
+    run(t.name, args(too_long));
+    EXPECT_EQ(log(), log_line(t, "Error: 48|Can\xB4t open file function"));
+    // No data call, and the connection is closed as after any transfer.
+    EXPECT_EQ(journal(), concat(head(0), {"closesockets"}));
+    EXPECT_EQ(read(too_long), kImage);
+    EXPECT_EQ(read(longest), kImage);
+    if (!reads(t)) {
+        bool present = true;
+        stored(0, kind(t), index_of(t, t.label_default), &present);
+        EXPECT_FALSE(present);
+    }
 
-        // 49 characters are a name like any other.
-        SetUp();
-        pargat();
-        if (reads(t)) seed(0, kind(t), index_of(t, t.label_default), kImage);
-        if (!reads(t)) write(longest, kImage);
-        run(t.name, args(longest));
-        EXPECT_EQ(read("ordenes.err"), "");
-        EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}),
-                  Lines({call_line(t, 'S', 0, t.label_default, longest), "closesockets"}));
-        if (reads(t)) {
-            EXPECT_EQ(read(longest), kImage);
-        } else {
-            EXPECT_EQ(stored(0, kind(t), index_of(t, t.label_default)), kImage);
-        }
+    // 49 characters are a name like any other.
+    SetUp();
+    pargat();
+    if (reads(t)) seed(0, kind(t), index_of(t, t.label_default), kImage);
+    if (!reads(t)) write(longest, kImage);
+    run(t.name, args(longest));
+    EXPECT_EQ(read("ordenes.err"), "");
+    EXPECT_EQ(journal_without({"AddIPRelTableEntry", "settimeouts", "opensocket"}),
+              Lines({call_line(t, 'S', 0, t.label_default, longest), "closesockets"}));
+    if (reads(t)) {
+        EXPECT_EQ(read(longest), kImage);
+    } else {
+        EXPECT_EQ(stored(0, kind(t), index_of(t, t.label_default)), kImage);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tools, EachFileTool, ::testing::ValuesIn(kTools),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace e2e

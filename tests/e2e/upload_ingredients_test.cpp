@@ -147,14 +147,10 @@ TEST_F(UploadIngredients, MissingDataFile) {
 }
 
 TEST_F(UploadIngredients, AFailingReadEndsTheUpload) {
-    const auto shim = bin_dir() / "libqk_faults.so";
-    if (!std::filesystem::exists(shim)) GTEST_SKIP() << "no fault shim in this build";
     pargat();
     write("QKPLIW.ASC", "S 00 001;a\r\n");
     RunOptions o;
-    o.env["LD_PRELOAD"] = shim.string();
-    o.env["QK_FAULTS"] = "read:QKPLIW.ASC";
-    o.env["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
+    o.faults = "read:QKPLIW.ASC";
     const Result r = run("QKPLIW", {"S", "0", "1", "3"}, o);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(calls(), with_close({}));

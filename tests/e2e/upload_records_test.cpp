@@ -8,6 +8,7 @@
 
 #include "declarations.h"
 #include "harness.h"
+#include "store.h"
 
 namespace qk::upload {
 // A failing case names its tool.
@@ -27,36 +28,13 @@ const auto& kMembers = declared::kRecordFile;
 bool text_mode(const Member& m) { return std::string(m.open_mode) == "rt"; }
 
 
-// Journal form of a text: C escapes, printable ASCII.
-std::string esc(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        switch (c) {
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            default:
-                if (c < 0x20 || c > 0x7e) {
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                    out += hex;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out;
-}
-
 // Journal line of one data call that sends line under index, to S 0 unless
 // another destination is given.
 std::string sent(const Member& m, int index, const std::string& line, int type = 'S', int number = 0) {
     std::string s = std::string(m.data_function) + " " + std::to_string(type) + " " + std::to_string(number) + " " +
                     std::to_string(index);
     if (m.call != Call::Four) s += " " + std::to_string(index);
-    s += " \"" + esc(line) + "\"";
+    s += " \"" + portallib::escape(line) + "\"";
     if (m.call == Call::SixSelector) s += " " + std::to_string(m.selector);
     return s;
 }
@@ -304,14 +282,10 @@ TEST_P(UploadRecords, Compaction) {
 // A failing read ends the upload like the end of the file: nothing is sent,
 // the run ends normally.
 TEST_P(UploadRecords, AFailingReadEndsTheUpload) {
-    const auto shim = bin_dir() / "libqk_faults.so";
-    if (!std::filesystem::exists(shim)) GTEST_SKIP() << "no fault shim in this build";
     pargat();
     write(file(), header(1, ";a\n"));
     RunOptions o;
-    o.env["LD_PRELOAD"] = shim.string();
-    o.env["QK_FAULTS"] = "read:" + file();
-    o.env["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
+    o.faults = "read:" + file();
     const Result r = run(m().name, {"S", "0", "0", "4"}, o);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(calls(), with_close({}));

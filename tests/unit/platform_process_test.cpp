@@ -1,6 +1,6 @@
 // The platform layer seen from outside a process: keys on a pipe or a
-// terminal, the library loaded beside the executable, and the fault shim
-// making real system calls fail. The helper programs live in
+// terminal, the library loaded beside the executable, and the fault plan of
+// the test builds making real system calls fail. The helper programs live in
 // QK_PLATFORM_LIB_DIR (tests/unit/platform_helpers).
 #include <fcntl.h>
 #include <poll.h>
@@ -165,14 +165,11 @@ Child run(const Spawn& s) {
 
 std::string helper(const char* name) { return (kHelpers / name).string(); }
 
-// The preload shim with a fault plan; a sanitized child must accept a library
-// loaded ahead of its sanitizer runtime.
-void preload_faults(Spawn& s, const std::string& rules) {
-    s.env["LD_PRELOAD"] = QK_FAULTS_LIB;
+// The probe's build on the platform with the fault plan (platform/faults.cpp),
+// given these rules.
+void with_faults(Spawn& s, const std::string& rules) {
+    s.argv[0] += "_faults";
     s.env["QK_FAULTS"] = rules;
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    s.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
-                            "verify_asan_link_order=0";
 }
 
 // ---- Keys come from the keyboard only -------------------------------------------
@@ -483,12 +480,13 @@ TEST_P(LoadLibrary, ExecutableFolderFirstThenSearchPath) {
     if (c.probe_beside_library) {
         s.argv = {helper("qk_platform_libprobe")};
     } else {
-        fs::copy_file(helper("qk_platform_libprobe"), dir / "qk_platform_libprobe");
+        const std::string probe = c.faults != nullptr ? "qk_platform_libprobe_faults" : "qk_platform_libprobe";
+        fs::copy_file(helper(probe.c_str()), dir / probe);
         s.argv = {(dir / "qk_platform_libprobe").string()};
     }
     s.unset = {"LD_LIBRARY_PATH"};
     if (c.search_path) s.env["LD_LIBRARY_PATH"] = (kHelpers / "path").string();
-    if (c.faults != nullptr) preload_faults(s, c.faults);
+    if (c.faults != nullptr) with_faults(s, c.faults);
     const Child child = run(s);
     EXPECT_TRUE(child.exited(0)) << child.status;
     EXPECT_EQ(child.out, c.out);
@@ -505,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "load:1 missing:null unload:1\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// ---- The fault shim ------------------------------------------------------------
+// ---- The fault plan of the test builds --------------------------------------------
 
 struct FaultCase {
     friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -516,9 +514,9 @@ struct FaultCase {
     std::set<std::string> files_after;
 };
 
-class FaultShim : public PlatformScratch, public ::testing::WithParamInterface<FaultCase> {};
+class FaultPlan : public PlatformScratch, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(FaultShim, MakesTheNamedCallFail) {
+TEST_P(FaultPlan, MakesTheNamedCallFail) {
     const FaultCase& c = GetParam();
     put("PARGAT.INI", "");  // a file to read; removed where a test creates it
     if (c.args[0] == "create") {
@@ -531,7 +529,7 @@ TEST_P(FaultShim, MakesTheNamedCallFail) {
     s.argv.insert(s.argv.end(), c.args.begin(), c.args.end());
     s.cwd = dir;
     s.in = Stdin::devnull;
-    preload_faults(s, c.faults);
+    with_faults(s, c.faults);
     const Child child = run(s);
     EXPECT_TRUE(child.exited(0)) << child.status;
     EXPECT_EQ(child.out, c.out);
@@ -543,7 +541,7 @@ TEST_P(FaultShim, MakesTheNamedCallFail) {
 using Names = std::set<std::string>;
 
 INSTANTIATE_TEST_SUITE_P(
-    Platform, FaultShim,
+    Platform, FaultPlan,
     ::testing::Values(
         FaultCase{"NoRule", "", {"write", "DATA.ASC", "a\n"}, "open:1 wrote:2 close:1\n",
                   Names{"DATA.ASC", "PARGAT.INI"}},
@@ -581,18 +579,32 @@ class PlatformFaultEffects : public PlatformScratch {};
 
 // What a failing call leaves on disk: a close that fails still closed the
 // file after writing it; a write that fails stored nothing.
-TEST_F(PlatformFaultEffects, FaultShimLeavesRealEffects) {
+TEST_F(PlatformFaultEffects, FaultPlanLeavesRealEffects) {
     for (const auto& [rule, stored] : std::vector<std::pair<std::string, std::string>>{
              {"close:DATA.ASC", "a\r\n"}, {"write:DATA.ASC", ""}, {"", "a\r\n"}}) {
         Spawn s;
         s.argv = {helper("qk_platform_fileprobe"), "write", "DATA.ASC", "a\n"};
         s.cwd = dir;
         s.in = Stdin::devnull;
-        preload_faults(s, rule);
+        with_faults(s, rule);
         const Child child = run(s);
         EXPECT_TRUE(child.exited(0)) << rule;
         EXPECT_EQ(get("DATA.ASC"), stored) << rule;
     }
+}
+
+// The platform that is shipped has no fault plan: rules in its environment
+// change nothing.
+TEST_F(PlatformFaultEffects, ShippedPlatformIgnoresAFaultPlan) {
+    Spawn s;
+    s.argv = {helper("qk_platform_fileprobe"), "write", "DATA.ASC", "a\n"};
+    s.cwd = dir;
+    s.in = Stdin::devnull;
+    s.env["QK_FAULTS"] = "open:DATA.ASC;write:DATA.ASC;close:DATA.ASC";
+    const Child child = run(s);
+    EXPECT_TRUE(child.exited(0)) << child.status;
+    EXPECT_EQ(child.out, "open:1 wrote:2 close:1\n");
+    EXPECT_EQ(get("DATA.ASC"), "a\r\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "qk/text.h"
 #include "runlog.h"
 
 namespace {
@@ -151,18 +152,18 @@ TEST(QkrunLogLine, SelectsWholeLinesOfTheToolOnly) {
 }
 
 TEST(QkrunText, Windows1252ToUtf8) {
-    EXPECT_EQ(qkrun::cp1252_to_utf8("Can\xB4t"), "Can\u00B4t");
-    EXPECT_EQ(qkrun::cp1252_to_utf8("funci\xF3n"), "funci\u00F3n");
-    EXPECT_EQ(qkrun::cp1252_to_utf8("plain ASCII"), "plain ASCII");
+    EXPECT_EQ(qk::text::cp1252_to_utf8("Can\xB4t"), "Can\u00B4t");
+    EXPECT_EQ(qk::text::cp1252_to_utf8("funci\xF3n"), "funci\u00F3n");
+    EXPECT_EQ(qk::text::cp1252_to_utf8("plain ASCII"), "plain ASCII");
     // The 0x80..0x9F block of the code page, the five undefined bytes kept as
     // the control characters of the same number.
     std::string block;
     for (int b = 0x80; b <= 0x9F; ++b) block += static_cast<char>(b);
-    EXPECT_EQ(qkrun::cp1252_to_utf8(block),
+    EXPECT_EQ(qk::text::cp1252_to_utf8(block),
               "\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F"
               "\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178");
-    EXPECT_EQ(qkrun::cp1252_to_utf8("\xA0\xFF"), "\u00A0\u00FF");
-    EXPECT_EQ(qkrun::cp1252_to_utf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+    EXPECT_EQ(qk::text::cp1252_to_utf8("\xA0\xFF"), "\u00A0\u00FF");
+    EXPECT_EQ(qk::text::cp1252_to_utf8(std::string("a\0b", 3)), std::string("a\0b", 3));
 
     EXPECT_EQ(qkrun::text_as_utf8("LOTS.ASC"), "LOTS.ASC");
     EXPECT_EQ(qkrun::text_as_utf8("\xC3\xB3"), "\xC3\xB3");            // already UTF-8

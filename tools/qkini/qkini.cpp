@@ -15,13 +15,9 @@
 #include "inicheck.h"
 #include "qk/log_texts.h"
 #include "qk/platform.h"
+#include "qk/text.h"
 #include "qk/version.h"
 #include "runlog.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace {
 
@@ -115,7 +111,7 @@ std::string json_reading(const qkini::Reading& r, const std::string& error, bool
     using qkrun::json_string;
     const auto& p = r.params;
     std::string s = "{\"code\":" + std::to_string(r.code) + ",\"message\":" +
-                    (r.code != 0 ? json_string(qkrun::cp1252_to_utf8(message(r.code, earlier))) : std::string("null")) +
+                    (r.code != 0 ? json_string(qk::text::cp1252_to_utf8(message(r.code, earlier))) : std::string("null")) +
                     ",\"reason\":" + (error.empty() ? std::string("null") : json_string(qkrun::text_as_utf8(error))) +
                     ",\"parameters\":{\"IP_DESTI\":" + json_string(qkrun::text_as_utf8(p.ip_desti)) +
                     ",\"PORT_DESTI\":" + std::to_string(p.port_desti) + ",\"PORT_LOCAL\":" + std::to_string(p.port_local) +
@@ -143,10 +139,7 @@ std::string json_reading(const qkini::Reading& r, const std::string& error, bool
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-#endif
+    qk::platform::binary_console();
     bool json = false;
     std::string name;
     for (int i = 1; i < argc; ++i) {
@@ -179,7 +172,7 @@ int main(int argc, char** argv) {
 
     std::string text;
     const Read read = read_file(name, text);
-    const bool utf8 = qkrun::terminal_is_utf8();
+    const bool utf8 = qk::platform::console_shows_utf8();
     const qkini::Source source = read == Read::ok           ? qkini::Source::file
                                  : read == Read::missing    ? qkini::Source::missing
                                  : read == Read::unreadable ? qkini::Source::unreadable

@@ -1,6 +1,7 @@
 #include "runlog.h"
 
 #include "qk/log_texts.h"
+#include "qk/text.h"
 
 #include <cstdio>
 
@@ -93,27 +94,6 @@ std::optional<int> generic_code(std::string_view text, std::string_view prefix) 
     if (!c.literal(prefix) || !c.signed_int(code) || !c.rest().empty()) return std::nullopt;
     return code;
 }
-
-void append_utf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Windows-1252 0x80..0x9F; the undefined five keep their own number.
-constexpr unsigned short kHighBlock[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 bool valid_utf8(std::string_view s) {
     std::size_t i = 0;
@@ -242,22 +222,8 @@ std::vector<LogEntry> select_lines(std::string_view appended, bool at_line_start
     return kept;
 }
 
-std::string cp1252_to_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const unsigned char b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b <= 0x9F) {
-            append_utf8(out, kHighBlock[b - 0x80]);
-        } else {
-            append_utf8(out, b);
-        }
-    }
-    return out;
-}
-
 std::string text_as_utf8(std::string_view bytes) {
-    return valid_utf8(bytes) ? std::string(bytes) : cp1252_to_utf8(bytes);
+    return valid_utf8(bytes) ? std::string(bytes) : qk::text::cp1252_to_utf8(bytes);
 }
 
 std::string json_string(std::string_view utf8) {

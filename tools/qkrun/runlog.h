@@ -59,11 +59,8 @@ std::vector<LogEntry> select_lines(std::string_view appended, bool at_line_start
 // gives nullopt.
 std::optional<int> code_from_text(LogForm form, std::string_view text);
 
-// Windows-1252 bytes as UTF-8. The five bytes the code page leaves undefined
-// (0x81 0x8D 0x8F 0x90 0x9D) become the control characters of the same number.
-std::string cp1252_to_utf8(std::string_view bytes);
-
-// BYTES when they are valid UTF-8, otherwise read as Windows-1252.
+// BYTES when they are valid UTF-8, otherwise read as Windows-1252
+// (qk::text::cp1252_to_utf8).
 std::string text_as_utf8(std::string_view bytes);
 
 // Whether the user's terminal shows UTF-8: on Windows the console's output

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 // Calling convention of the gateway library's entry points: callee-cleans on
 // 32-bit Windows (exported undecorated), the default convention elsewhere.
@@ -158,5 +161,75 @@ void executable_dir(char* out, std::size_t out_size);
 // fail quietly, as on the target, instead of ending the process; the run and
 // its files are not affected.
 void keep_running_without_console();
+
+// Standard output and error write their bytes as given: no LF becomes CR LF
+// on Windows (a companion that prints the log's own lines or JSON). Nothing
+// to do elsewhere.
+void binary_console();
+
+// Whether the user's console shows UTF-8: on Windows its output code page is
+// 65001; elsewhere the locale's character set, as the C library would choose
+// it (the first of LC_ALL, LC_CTYPE and LANG that is set and not empty),
+// read from the environment itself, so that the answer does not depend on
+// which locales the system has installed.
+bool console_shows_utf8();
+
+// Whether the platform's consoles take UTF-8 by convention, whatever the
+// user's settings: true on POSIX systems; false on Windows, whose console
+// takes single-byte text (the log's own characters).
+bool consoles_take_utf8();
+
+// ---- Programs ------------------------------------------------------------------
+// Companions (qkrun) start the tools as programs of their own.
+
+// The character between the folders of PATH (';' on Windows, ':' elsewhere).
+char path_list_separator();
+// Whether a program name holds a folder part (then it is not looked up
+// along PATH).
+bool names_folder(const std::string& name);
+// The file of a program called name: "NAME.exe" on Windows (unless name ends
+// in .exe already, in any case), name itself elsewhere.
+std::string program_file(const std::string& name);
+// Whether path is a file that can be started as a program: a regular file,
+// on POSIX systems also executable by this process.
+bool is_program(const char* path);
+// Whether this process may read, or write, the named file or folder.
+bool may_read(const char* path);
+bool may_write(const char* path);
+
+struct ProgramRun {
+    bool started = false;
+    std::string error;             // why it was not started, in words
+    std::optional<int> exit_code;  // none: ended by a signal
+};
+
+// Runs the program at exe, with shown as its own name (argv[0]) and args as
+// given, in this process's console and current folder, and waits for it to
+// end. Its standard output is this process's standard error when
+// output_to_error. The keys that interrupt a console program (Ctrl+C,
+// Ctrl+\ on POSIX systems) reach the program; this process stays to see
+// how it ended.
+ProgramRun run_program(const std::string& exe, const std::string& shown, const std::vector<std::string>& args,
+                       bool output_to_error);
+
+// What the program at exe writes on its standard output when run with no
+// argument, no input and the environment variable `variable` set to value.
+// nullopt when it could not be started (on POSIX systems also when it did
+// not end with status 0). On Windows its standard error is read as well.
+std::optional<std::string> program_output(const std::string& exe, const char* variable, const char* value);
+
+// ---- Looking at the gateway library -----------------------------------------------
+
+struct LibraryLook {
+    // Loaded only to look names up (find_symbol), then unload_library. On
+    // Windows its start-up code is not run.
+    Library library = nullptr;
+    std::string path;    // where it was found; empty when it was not loaded
+    std::string places;  // where it was looked for, in words, for a hint
+};
+
+// The library "PortalLib" as the tools load it: from folder (the tool's),
+// then along the platform's search path.
+LibraryLook look_for_library(const std::string& folder);
 
 }  // namespace qk::platform

@@ -1,5 +1,5 @@
 // Runs one file operation of the platform layer and prints its outcome, for
-// the tests of the fault shim:
+// the tests of the fault plan of the test builds:
 //   fileprobe write NAME TEXT    open "wt", write, close: "open:1 wrote:N close:1"
 //   fileprobe read NAME          open "rt", read all: "open:1 got:N failed:0 close:1"
 //   fileprobe append NAME TEXT   append_whole: "append:1"
