@@ -147,7 +147,7 @@ Outcome start_and_wait(const std::string& exe, const std::string& shown, const s
     return o;
 }
 
-// The tool's reference entry: the tool run with QK_DESCRIBE=1, its standard
+// The tool's description for programs: the tool run with QK_DESCRIBE=facts, its standard
 // output read through a pipe.
 std::optional<std::string> describe_output(const std::string& exe) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -165,7 +165,7 @@ std::optional<std::string> describe_output(const std::string& exe) {
     si.hStdError = write_end;
     PROCESS_INFORMATION pi;
     std::memset(&pi, 0, sizeof pi);
-    SetEnvironmentVariableA("QK_DESCRIBE", "1");
+    SetEnvironmentVariableA("QK_DESCRIBE", "facts");
     const BOOL ok = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     SetEnvironmentVariableA("QK_DESCRIBE", nullptr);
     CloseHandle(write_end);
@@ -344,7 +344,7 @@ Outcome start_and_wait(const std::string& exe, const std::string& shown, const s
     });
 }
 
-// The tool's reference entry: the tool run with QK_DESCRIBE=1, its standard
+// The tool's description for programs: the tool run with QK_DESCRIBE=facts, its standard
 // output read through a pipe.
 std::optional<std::string> describe_output(const std::string& exe) {
     int out[2];
@@ -358,7 +358,7 @@ std::optional<std::string> describe_output(const std::string& exe) {
             dup2(null_fd, STDERR_FILENO);
         }
         dup2(out[1], STDOUT_FILENO);
-        setenv("QK_DESCRIBE", "1", 1);
+        setenv("QK_DESCRIBE", "facts", 1);
         execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
