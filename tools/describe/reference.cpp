@@ -380,7 +380,9 @@ std::string companion_page(const fs::path& bin, const fs::path& scratch, const s
     const std::string help = output_of(scratch, "", bin / name, "--help");
     std::vector<std::string> lines = lines_of(help);
     if (lines.empty() || !starts_with(lines[0], "usage: " + name)) fail(name + " --help gives no usage line");
-    const std::string synopsis = lines[0].substr(7 + name.size());
+    std::string synopsis = lines[0].substr(7 + name.size());
+    // A roff text line that starts with a blank breaks the line there.
+    synopsis.erase(0, synopsis.find_first_not_of(' '));
     std::string rest;
     for (std::size_t i = 1; i < lines.size(); ++i) rest += lines[i] + "\n";
     while (!rest.empty() && rest[0] == '\n') rest.erase(0, 1);
