@@ -83,11 +83,20 @@ void add_gateway_codes(std::vector<Row>& rows, const std::string& when) {
     rows.push_back({"other", generic, when});
 }
 
+// The names the tool binds from the library, in the order it binds them.
+std::vector<std::string> entry_point_names() {
+    if (revision::kRevision.run.binds_data_function_only) return {qk_tool.data_function};
+    std::vector<std::string> names = {"opensocket", "closesockets", qk_tool.data_function, "settimeouts", "setdebug",
+                                      "AddIPRelTableEntry"};
+    if (qk_tool.counts_ticket_lines) names.emplace_back("NLinVolcToRead");
+    return names;
+}
+
 std::string entry_points() {
-    if (revision::kRevision.run.binds_data_function_only) return std::string("`") + qk_tool.data_function + "` alone";
-    std::string s = "`opensocket`, `closesockets`, `" + std::string(qk_tool.data_function) +
-                    "`, `settimeouts`, `setdebug`, `AddIPRelTableEntry`";
-    if (qk_tool.counts_ticket_lines) s += ", `NLinVolcToRead`";
+    const std::vector<std::string> names = entry_point_names();
+    if (revision::kRevision.run.binds_data_function_only) return "`" + names.front() + "` alone";
+    std::string s;
+    for (const std::string& n : names) s += (s.empty() ? "`" : ", `") + n + "`";
     return s;
 }
 
@@ -406,12 +415,7 @@ std::string facts(const Entry& e) {
     line("data-function", qk_tool.data_function);
     line("call", plain(r.call_form));
     std::string bound;
-    const std::string points = plain(entry_points());
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (points[i] == ',') continue;
-        bound += points[i];
-    }
-    if (const auto alone = bound.find(" alone"); alone != std::string::npos) bound.erase(alone);
+    for (const std::string& n : entry_point_names()) bound += (bound.empty() ? "" : " ") + n;
     line("entry-points", bound);
     for (const auto& a : r.arguments) {
         std::string v = std::to_string(a.position) + " " + argument_word(a);
