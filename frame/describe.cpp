@@ -1,8 +1,10 @@
-// The tool's reference entry, printed instead of a run when QK_DESCRIBE=1 is
-// set. The frame's share comes from the tool's ToolInfo and the linked frame
-// revision (log form, run form, parameter reader, message texts); the family step's
-// share comes from the member it was handed (set_describer). Nothing here
-// touches a file, the parameter file or the gateway library.
+// The tool's reference entry, printed instead of a run when QK_DESCRIBE asks
+// for it (Markdown, a manual page or facts for programs) and, as plain text,
+// by --help: one entry, four renderings. The frame's share comes from the
+// tool's ToolInfo and the linked frame revision (log form, run form,
+// parameter reader, message texts); the family step's share comes from the
+// member it was handed (set_describer). Nothing here touches a file, the
+// parameter file or the gateway library.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "qk/frame.h"
+#include "qk/reference_text.h"
 #include "qk/text.h"
 #include "qk/version.h"
 #include "revision.h"
@@ -38,7 +41,7 @@ std::string quoted_text(int code) {
 
 struct Row {
     std::string code;
-    std::string text;
+    std::string text;  // quoted, as the Markdown cell shows it
     std::string when;
 };
 
@@ -51,6 +54,19 @@ void add_code(std::vector<Row>& rows, int code, const std::string& when) {
         }
     }
     rows.push_back({key, quoted_text(code), when});
+}
+
+// The text of a code alone, without quotes and line end: "Unable to open port".
+std::string bare_text(const Row& row) {
+    std::string t = row.text;
+    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
+    if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\\n") == 0) t.resize(t.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\\' && i + 1 < t.size() && t[i + 1] == '|') continue;
+        out += t[i];
+    }
+    return out;
 }
 
 void add_gateway_codes(std::vector<Row>& rows, const std::string& when) {
@@ -67,11 +83,20 @@ void add_gateway_codes(std::vector<Row>& rows, const std::string& when) {
     rows.push_back({"other", generic, when});
 }
 
+// The names the tool binds from the library, in the order it binds them.
+std::vector<std::string> entry_point_names() {
+    if (revision::kRevision.run.binds_data_function_only) return {qk_tool.data_function};
+    std::vector<std::string> names = {"opensocket", "closesockets", qk_tool.data_function, "settimeouts", "setdebug",
+                                      "AddIPRelTableEntry"};
+    if (qk_tool.counts_ticket_lines) names.emplace_back("NLinVolcToRead");
+    return names;
+}
+
 std::string entry_points() {
-    if (revision::kRevision.run.binds_data_function_only) return std::string("`") + qk_tool.data_function + "` alone";
-    std::string s = "`opensocket`, `closesockets`, `" + std::string(qk_tool.data_function) +
-                    "`, `settimeouts`, `setdebug`, `AddIPRelTableEntry`";
-    if (qk_tool.counts_ticket_lines) s += ", `NLinVolcToRead`";
+    const std::vector<std::string> names = entry_point_names();
+    if (revision::kRevision.run.binds_data_function_only) return "`" + names.front() + "` alone";
+    std::string s;
+    for (const std::string& n : names) s += (s.empty() ? "`" : ", `") + n + "`";
     return s;
 }
 
@@ -113,26 +138,29 @@ void add_frame_codes_after(std::vector<Row>& rows) {
     add_code(rows, kLibraryUnload, "the library cannot be unloaded");
 }
 
+// The word that names an argument: its meaning up to the first ':'.
+std::string argument_word(const ReferenceArgument& a) {
+    std::string word;
+    for (const char c : a.meaning) {
+        if (c == ' ' || c == ',' || c == '(' || c == ':') break;
+        word += c;
+    }
+    return word;
+}
+
 std::string usage(const Reference& r) {
     std::string s = qk_tool.name;
-    for (const auto& a : r.arguments) {
-        std::string word;
-        for (const char c : a.meaning) {
-            if (c == ' ' || c == ',' || c == '(' || c == ':') break;
-            word += c;
-        }
-        s += " [" + word + "]";
-    }
+    for (const auto& a : r.arguments) s += " [" + argument_word(a) + "]";
     return s;
 }
 
-// One entry of the reference, as the tool describes itself; rendered as a
-// Markdown section of docs/tools.md or as the plain text of --help.
+// One entry of the reference, as the tool describes itself.
 struct Entry {
     std::string usage;
     Reference reference;
     std::vector<std::pair<std::string, std::string>> facts;  // label, text
     std::vector<Row> codes;
+    bool data_file_code = false;  // 48 is logged when its own data file cannot be opened
 };
 
 Entry make_entry() {
@@ -165,9 +193,52 @@ Entry make_entry() {
         } else {
             add_code(e.codes, c.code, c.when);
         }
+        if (c.data_file_open) e.data_file_code = true;
     }
     add_frame_codes_after(e.codes);
     return e;
+}
+
+// The codes grouped by when they are logged, in the order they first come:
+// one group per distinct "when".
+struct CodeGroup {
+    std::vector<std::string> codes;
+    std::string when;
+};
+
+std::vector<CodeGroup> code_groups(const Entry& e) {
+    std::vector<CodeGroup> groups;
+    for (const Row& row : e.codes) {
+        bool found = false;
+        for (CodeGroup& g : groups) {
+            if (g.when == row.when) {
+                g.codes.push_back(row.code);
+                found = true;
+                break;
+            }
+        }
+        if (!found) groups.push_back({{row.code}, row.when});
+    }
+    return groups;
+}
+
+const char* direction_words(Direction d, bool arrow) {
+    switch (d) {
+        case Direction::ScaleToFile: return arrow ? "scale \u2192 file" : "scale -> file";
+        case Direction::FileToScale: return arrow ? "file \u2192 scale" : "file -> scale";
+        case Direction::Command: return "command";
+        case Direction::ScaleToFileOrCommand: return arrow ? "scale \u2192 file, or command" : "scale -> file, or command";
+    }
+    return "";
+}
+
+const char* frame_word() {
+    switch (qk_tool.frame) {
+        case Frame::Current: return "current";
+        case Frame::EarlierModem: return "earlier-modem";
+        case Frame::EarlierPass: return "earlier-pass";
+    }
+    return "";
 }
 
 std::string markdown(const Entry& e) {
@@ -184,41 +255,60 @@ std::string markdown(const Entry& e) {
         out += "\nFurther arguments are ignored.\n\n";
     }
     for (const auto& [label, text] : e.facts) out += "- **" + label + ":** " + text + "\n";
-    out += "\n| code | text logged | when |\n|---|---|---|\n";
-    for (const Row& row : e.codes) out += "| " + row.code + " | " + row.text + " | " + row.when + " |\n";
+    out += "\nCodes it can log (their texts: [code table](#codes-and-their-texts)):\n\n";
+    for (const CodeGroup& g : code_groups(e)) {
+        std::string codes;
+        for (const std::string& c : g.codes) {
+            codes += (codes.empty() ? "" : ", ") + ("[" + c + "](#" + reference::code_anchor(c) + ")");
+        }
+        out += "- " + codes + ": " + g.when + "\n";
+    }
     return out + "\n";
 }
 
-// Markdown's marks taken out for a console: `code` and \| lose their marks.
-std::string plain(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '`') continue;
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '|') continue;
-        out += text[i];
-    }
-    return out;
-}
-
-// Words wrapped at width, every line after the first indented.
-std::string wrapped(const std::string& text, std::size_t indent, std::size_t width = 79) {
-    std::string out, line;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string::npos) end = text.size();
-        const std::size_t word = end - start;
-        if (!line.empty() && indent + line.size() + 1 + word > width) {
-            out += line;
-            out += '\n';
-            out.append(indent, ' ');
-            line.clear();
+// The manual page, section 1.
+std::string man_page(const Entry& e) {
+    using reference::roff;
+    const Reference& r = e.reference;
+    const std::string name = qk_tool.name;
+    std::string out = ".\\\" Printed by " + name + " itself (QK_DESCRIBE=man): do not edit.\n";
+    out += ".TH " + name + " 1 \"\" \"" + about::kSuite + " " + about::kVersion + "\" \"Scale tools\"\n";
+    std::string what = r.summary;
+    if (!what.empty() && what.back() == '.') what.pop_back();
+    if (!what.empty()) what[0] = static_cast<char>(what[0] - 'A' + 'a');
+    out += ".SH NAME\n" + name + " \\- " + roff(what) + "\n";
+    out += ".SH SYNOPSIS\n.B " + name + "\n";
+    for (const auto& a : r.arguments) out += ".RI [ " + argument_word(a) + " ]\n";
+    out += ".br\n.B " + name + "\n.BR \\-\\-help \" | \" \\-\\-version\n";
+    out += ".SH DESCRIPTION\n" + roff(r.summary) + "\n.PP\n";
+    out += roff(std::string("The tool reads `PARGAT.INI` in the working folder (and creates it with a default text "
+                            "when it is missing), loads the gateway library PortalLib, makes its one transfer and "
+                            "ends with exit status 0 whatever happened: every outcome is a line of the log `") +
+                revision::kRevision.log.file_name + "` in the working folder. A missing argument keeps its default; "
+                "further arguments are ignored; numbers are read like C's atoi (no digits: 0).") + "\n";
+    out += ".PP\nMoves: " + roff(r.moves) + " (" + roff(direction_words(r.direction, true)) + ").\n";
+    if (!r.arguments.empty()) {
+        out += ".SH ARGUMENTS\n";
+        for (const auto& a : r.arguments) {
+            out += ".TP\n.B " + std::to_string(a.position) + "\n" + roff(a.meaning);
+            if (!a.default_value.empty()) out += ". Default: " + roff(a.default_value);
+            out += ".\n";
         }
-        if (!line.empty()) line += ' ';
-        line.append(text, start, word);
-        start = end + 1;
     }
-    out += line;
+    out += ".SH BEHAVIOUR\n";
+    for (const auto& [label, text] : e.facts) out += ".TP\n.B " + roff(label) + "\n" + roff(text) + "\n";
+    out += ".SH CODES\nThe codes it can log, and when; their texts are in\n.BR qktools (7).\n";
+    for (const CodeGroup& g : code_groups(e)) {
+        std::string codes;
+        for (const std::string& c : g.codes) codes += (codes.empty() ? "" : ", ") + roff("`" + c + "`");
+        out += ".TP\n" + codes + "\n" + roff(g.when) + "\n";
+    }
+    out += ".SH EXIT STATUS\n0, always: the outcome is in the log.\n.BR qkrun (1)\n"
+           "runs a tool and turns what it logged into an exit status for scripts.\n";
+    out += ".SH FILES\n.TP\n.B PARGAT.INI\nthe gateway parameters and the relation table, in the working folder; check it "
+           "with\n.BR qkini (1).\n.TP\n.B " + std::string(revision::kRevision.log.file_name) +
+           "\nthe error log, in the working folder (Windows\\-1252 text).\n";
+    out += ".SH SEE ALSO\n.BR qkrun (1),\n.BR qkini (1),\n.BR qktools (7)\n";
     return out;
 }
 
@@ -234,6 +324,8 @@ std::string without_line_end(const std::string& quoted) {
 }
 
 std::string plain_text(const Entry& e) {
+    using reference::plain;
+    using reference::wrapped;
     const Reference& r = e.reference;
     std::string title = qk_tool.name;
     if (!r.summary.empty()) {
@@ -261,6 +353,13 @@ std::string plain_text(const Entry& e) {
         }
     }
     out += '\n';
+    std::string moves = "Moves: ";
+    moves += plain(r.moves);
+    moves += " (";
+    moves += direction_words(r.direction, false);
+    moves += ')';
+    out += wrapped(moves, 2);
+    out += '\n';
     for (const auto& [label, value] : e.facts) {
         std::string line = label;
         line += ": ";
@@ -287,6 +386,47 @@ std::string plain_text(const Entry& e) {
     out += '\n';
     out += wrapped(closing, 0);
     out += '\n';
+    return out;
+}
+
+// The entry as `key: value` lines for programs (docs/behaviour.md lists the
+// keys). Values are one line each; summary and moves keep their Markdown
+// `code` marks, the rest is plain.
+std::string facts(const Entry& e) {
+    using reference::plain;
+    const Reference& r = e.reference;
+    std::string out;
+    auto line = [&out](const char* key, const std::string& value) {
+        out += key;
+        out += ": ";
+        out += value;
+        out += '\n';
+    };
+    line("tool", qk_tool.name);
+    line("version", std::string(about::kSuite) + " " + about::kVersion);
+    line("frame", frame_word());
+    line("log", revision::kRevision.log.file_name);
+    line("direction", r.direction == Direction::ScaleToFile        ? "scale-to-file"
+                      : r.direction == Direction::FileToScale      ? "file-to-scale"
+                      : r.direction == Direction::Command          ? "command"
+                                                                   : "scale-to-file-or-command");
+    line("summary", r.summary);
+    line("moves", r.moves);
+    line("data-function", qk_tool.data_function);
+    line("call", plain(r.call_form));
+    std::string bound;
+    for (const std::string& n : entry_point_names()) bound += (bound.empty() ? "" : " ") + n;
+    line("entry-points", bound);
+    for (const auto& a : r.arguments) {
+        std::string v = std::to_string(a.position) + " " + argument_word(a);
+        if (!a.default_value.empty()) v += " " + plain(a.default_value);
+        line("argument", v);
+        if (a.max_length != 0) line("argument-limit", std::to_string(a.position) + " " + std::to_string(a.max_length));
+    }
+    line("data-file", r.data_file.empty() ? std::string() : std::string(run.file_name));
+    line("data-file-mode", r.data_file_mode);
+    if (e.data_file_code) line("data-file-code", std::to_string(kFileOpen));
+    for (const Row& row : e.codes) line("code", row.code + " " + bare_text(row));
     return out;
 }
 
@@ -320,13 +460,31 @@ void print(const std::string& s) {
 
 void set_describer(Describer d) { describer = d; }
 
-bool describe_requested() {
+namespace {
+
+enum class Form { none, markdown, man, facts };
+
+Form asked_form() {
     const char* v = std::getenv("QK_DESCRIBE");
-    return v != nullptr && std::strcmp(v, "1") == 0;
+    if (v == nullptr) return Form::none;
+    if (std::strcmp(v, "1") == 0) return Form::markdown;
+    if (std::strcmp(v, "man") == 0) return Form::man;
+    if (std::strcmp(v, "facts") == 0) return Form::facts;
+    return Form::none;
 }
 
+}  // namespace
+
+bool describe_requested() { return asked_form() != Form::none; }
+
 int describe_tool(int, char**) {
-    print(markdown(make_entry()));
+    const Entry e = make_entry();
+    switch (asked_form()) {
+        case Form::man: print(man_page(e)); break;
+        case Form::facts: print(facts(e)); break;
+        case Form::markdown:
+        case Form::none: print(markdown(e)); break;
+    }
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // main() of every tool: the run sequence of the frame. A first argument
 // that asks for the usage or the version is answered instead of a run,
-// touching nothing; with QK_DESCRIBE=1 in the environment the tool prints its
-// reference entry (Markdown) instead and ends.
+// touching nothing; with QK_DESCRIBE in the environment the tool prints its
+// description (Markdown entry, manual page or facts) instead and ends.
 #include "qk/frame.h"
 #include "qk/version.h"
 

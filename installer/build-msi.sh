@@ -37,6 +37,7 @@ for component in tools emulator; do
     case $(dirname "$rel") in
       bin) dir=BINDIR ;;
       share/doc/qktools) dir=DOCDIR ;;
+      share/doc/qktools/docs) dir=DOCSDIR ;;
       *) echo "build-msi: $rel: no installer folder for $(dirname "$rel")" >&2; exit 1 ;;
     esac
     name=$(basename "$rel")

@@ -34,7 +34,7 @@ for t in $(ls "$bin" | grep '^QK' ); do
     *W) a="S 1 0 4 UP.ASC";;
     *) a="S 1 0 4";;
   esac
-  f=$(QK_DESCRIBE=1 "$bin/$t" | sed -n 's/^- \*\*Data function:\*\* `\([A-Za-z_]*\)`.*/\1/p')
+  f=$(QK_DESCRIBE=facts "$bin/$t" | sed -n 's/^data-function: //p')
   for mode in plain untouched; do
     faults=""; [ $mode = untouched ] && faults="$f=untouched"
     PORTALLIB_FAULTS=$faults valgrind -q --tool=memcheck --leak-check=no --track-origins=yes \

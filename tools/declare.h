@@ -11,6 +11,8 @@
 //             reference (docs/tools.md)
 //     .frame  the frame revision it is built on (qk::Frame; current when
 //             absent)
+//     .kind   the kind of record it moves, where the system names it in
+//             words (qk::Kind; record families only)
 //     ...     the family's own fields (what the family header documents)
 //
 // The build reads these lines (cmake/QkTool.cmake): each makes one program,
@@ -29,6 +31,22 @@
 #include "qk/frame.h"
 
 namespace qk {
+
+// A kind of record that the system names in words, for the tool reference:
+// the kind whose abbreviation a data function's name carries (lot in lotr
+// and lotw), where the system itself says what that kind is. A tool whose
+// kind is not explained declares none and is described by its data function
+// and what is known of it (table selector, record size, ...). The words are
+// in tools/describe/common.h.
+enum class Kind {
+    Unnamed,
+    Lots,             // lot: QKLOTR is the lot download
+    Families,         // fam: the families
+    VatRates,         // iva: the VAT rates
+    WasteRecords,     // merm: what clrmerm, the clearing of the waste records, clears
+    Commands,         // cmd: what clrcmd, the clearing of the commands, clears
+    IngredientTexts,  // pli: what pliw, the ingredient text upload, sends
+};
 
 // What the frame needs to know of a declared tool: the member record's
 // name, data function and frame revision, and those of its connection

@@ -20,8 +20,9 @@ for f in QKLOTR QKLOTW QKTOTIK QKPLDW QKINIMODEM QKPASS qkrun qkini portalemu li
   [ -e "$bin/$f" ] || fail "$f is not installed in bin/"
 done
 [ "$(find "$bin" -maxdepth 1 -name 'QK*' -type f | wc -l)" -eq 64 ] || fail "not 64 tools in bin/"
-for f in tools.md qkrun.md qkini.md emulator.md; do
-  [ -f "$full/share/doc/qktools/$f" ] || fail "share/doc/qktools/$f is missing"
+[ -f "$full/share/doc/qktools/README.md" ] || fail "share/doc/qktools/README.md is missing"
+for f in tools.md tools.txt qkrun.md qkini.md scripts.md behaviour.md emulator.md; do
+  [ -f "$full/share/doc/qktools/docs/$f" ] || fail "share/doc/qktools/docs/$f is missing"
 done
 
 work="$scratch/work"
@@ -46,6 +47,43 @@ mkdir -p "$quiet" && cd "$quiet"
 QK_DESCRIBE=1 "$bin/QKLOTR" S 1 0 4 > entry.md
 head -n 1 entry.md | grep -qx '## QKLOTR' || fail "QK_DESCRIBE=1 printed no entry"
 [ "$(ls -A)" = "entry.md" ] || fail "QK_DESCRIBE=1 touched the folder: $(ls -A)"
+
+# ---- from the .tar.gz packages: documentation and manual pages -------------------
+# Both archives unpacked into one folder, as a user installs them.
+cpack -G TGZ --config "$build/CPackConfig.cmake" -B "$scratch/packages" >/dev/null ||
+  fail "cpack could not make the .tar.gz packages"
+tree="$scratch/unpacked"
+mkdir -p "$tree"
+for component in tools emulator; do
+  archive=$(find "$scratch/packages" -maxdepth 1 -name "qktools-*-$component.tar.gz" | head -n 1)
+  [ -n "$archive" ] || fail "no $component .tar.gz package"
+  tar -xzf "$archive" -C "$tree"
+done
+bash "$(dirname "$0")/doc_links.sh" "$tree/share/doc/qktools" >/dev/null ||
+  fail "links of the installed documentation lead nowhere (above)"
+command -v man >/dev/null || fail "man is missing (Debian package man-db)"
+# The usual MANPATH: none set, man derives it from PATH (bin/ -> share/man).
+pages=(QKTOTIK:1:QKTOTIK qkrun:1:qkrun qkini:1:qkini portalemu:1:portalemu qktools:7:QKTOTIK)
+# (Outputs are taken whole before they are searched: grep -q ending early
+# must not fail the program writing to it.)
+inman() { env -u MANPATH PATH="$tree/bin:$PATH" "$@"; }
+for page in "${pages[@]}"; do
+  IFS=: read -r name section expect <<<"$page"
+  where=$(inman man -w "$section" "$name" 2>/dev/null) || fail "man $section $name: no manual entry in the installed tree"
+  case $where in "$tree/share/man/man$section/"*) ;; *) fail "man $section $name found $where, not the installed page" ;; esac
+  shown=$(inman env MANWIDTH=80 man --nh --nj -P cat "$section" "$name" 2>/dev/null) || fail "man $section $name failed"
+  grep -q "$expect" <<<"$shown" || fail "man $section $name shows no \"$expect\""
+done
+# The page says what the tool's --help says: the ticket modes, in the same words.
+shown=$(inman env MANWIDTH=200 man --nh --nj -P cat QKTOTIK 2>/dev/null | tr -s ' \n' ' ')
+grep -q "2: makes the closing call alone" <<<"$shown" || fail "man QKTOTIK does not describe the ticket modes"
+shown=$("$tree/bin/QKTOTIK" --help | tr -s ' \n' ' ')
+grep -q "2: makes the closing call alone" <<<"$shown" || fail "QKTOTIK --help does not describe the ticket modes"
+# Every tool has its page; portalemu's comes with the emulator alone.
+[ "$(find "$tree/share/man/man1" -name 'QK*.1' | wc -l)" -eq 64 ] || fail "not 64 tool pages in share/man/man1"
+listing=$(tar -tzf "$(find "$scratch/packages" -maxdepth 1 -name 'qktools-*-tools.tar.gz' | head -n 1)")
+if grep -q 'portalemu\.1' <<<"$listing"; then fail "the tools package holds portalemu's page"; fi
+grep -q 'share/man/man7/qktools\.7' <<<"$listing" || fail "the tools package lacks qktools(7)"
 
 # ---- tools only: no emulator, no library ---------------------------------------
 tools="$scratch/tools-only"

@@ -1,39 +1,55 @@
-// qkrun's hints in process: the reading of a tool's reference entry, and
-// that the tool is asked for it once, and only when a line needs it.
+// qkrun's hints in process: the reading of a tool's description for
+// programs, and that the tool is asked for it once, and only when a line
+// needs it.
 #include <gtest/gtest.h>
 
 #include "hints.h"
 
 namespace {
 
-// The shape of a tool's entry (QK_DESCRIBE=1), cut down; one cell holds an
-// escaped bar, one default is a dash.
-const char kEntry[] =
-    "## QKLOTR\n\n`QKLOTR [type] [number] [first] [last] [file]`\n\n"
-    "| position | meaning | default |\n|---|---|---|\n"
-    "| 1 | type: S (section) or T (terminal) | S |\n"
-    "| 2 | number: section or terminal number | 0 |\n"
-    "| 5 | file: data file name, at most 49 characters (a longer one is refused: 48) | `QKLOTR.ASC` |\n"
-    "| 6 | mode: a \\| b | \xE2\x80\x94 |\n"
-    "\nFurther arguments are ignored.\n\n"
-    "- **Data function:** `lotr`: lotr(type, number, index, buffer)\n"
-    "- **Entry points bound:** `opensocket`, `closesockets`, `lotr`, `settimeouts`, `setdebug`, `AddIPRelTableEntry`\n"
-    "- **Data file:** `QKLOTR.ASC` created afresh, binary (\"wb\")\n"
-    "\n| code | text logged | when |\n|---|---|---|\n"
-    "| 44 | \"Unable to load function\\n\" | an entry point is missing |\n"
-    "| 48 | \"Can\xC2\xB4t open file function\\n\" | the data file cannot be opened, or its name is over 49 characters |\n";
+// The shape of a tool's facts (QK_DESCRIBE=facts), cut down: keys qkrun does
+// not read, an argument without default, one whose default has a blank, a
+// limit given for an argument, and lines that are not facts at all.
+const char kFacts[] =
+    "tool: QKLOTR\n"
+    "summary: Downloads lots (`lotr`) of a range: one record per index.\n"
+    "data-function: lotr\n"
+    "entry-points: opensocket closesockets lotr settimeouts setdebug AddIPRelTableEntry\n"
+    "argument: 1 type S\n"
+    "argument: 2 number 0\n"
+    "argument: 5 file QKLOTR.ASC\n"
+    "argument-limit: 5 49\n"
+    "argument: 6 mode\n"
+    "argument: 7 password two words\n"
+    "argument: x bad\n"
+    "not a fact\n"
+    "data-file: QKLOTR.ASC\n"
+    "data-file-mode: wb\n"
+    "data-file-code: 48\n"
+    "code: 48 Can\xC2\xB4t open file function\n";
 
-TEST(QkrunHints, ReadsTheReferenceEntry) {
-    const qkrun::ToolDescription d = qkrun::parse_description(kEntry);
+TEST(QkrunHints, ReadsTheFacts) {
+    const qkrun::ToolDescription d = qkrun::parse_description(kFacts);
     EXPECT_EQ(d.entry_points, (std::vector<std::string>{"opensocket", "closesockets", "lotr", "settimeouts",
                                                          "setdebug", "AddIPRelTableEntry"}));
-    ASSERT_EQ(d.arguments.size(), 4u);
+    ASSERT_EQ(d.arguments.size(), 5u);
+    EXPECT_EQ(d.arguments[0].word, "type");
+    EXPECT_EQ(d.arguments[0].default_value, "S");
     EXPECT_EQ(d.arguments[2].position, 5);
+    EXPECT_EQ(d.arguments[2].word, "file");
     EXPECT_EQ(d.arguments[2].default_value, "QKLOTR.ASC");
-    EXPECT_EQ(d.arguments[3].meaning, "mode: a | b");
+    EXPECT_EQ(d.arguments[2].max_length, 49u);
+    EXPECT_EQ(d.arguments[1].max_length, 0u);
+    EXPECT_EQ(d.arguments[3].word, "mode");
     EXPECT_EQ(d.arguments[3].default_value, "");
-    EXPECT_EQ(d.data_file, "`QKLOTR.ASC` created afresh, binary (\"wb\")");
-    EXPECT_EQ(d.when_48, "the data file cannot be opened, or its name is over 49 characters");
+    EXPECT_EQ(d.arguments[4].default_value, "two words");
+    EXPECT_EQ(d.data_file_mode, "wb");
+    EXPECT_TRUE(d.data_file_code);
+
+    // A tool that opens no data file of its own.
+    const qkrun::ToolDescription none = qkrun::parse_description("tool: QKBLOQ\ndata-file-mode: \n");
+    EXPECT_EQ(none.data_file_mode, "");
+    EXPECT_FALSE(none.data_file_code);
 }
 
 qkrun::LogEntry line(int code) {
@@ -47,7 +63,7 @@ TEST(QkrunHints, ToolAskedOnceAndOnlyWhenALineNeedsIt) {
     qkrun::HintProbes probes;
     probes.describe = [&]() -> std::optional<std::string> {
         ++asked;
-        return std::string(kEntry);
+        return std::string(kFacts);
     };
     probes.file_problem = [](const std::string& name, bool reading) -> std::optional<std::string> {
         return name + (reading ? " read" : " written");

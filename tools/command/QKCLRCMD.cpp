@@ -2,6 +2,6 @@
 // clrcmd(type, number, parameter), parameter 0 by default.
 #include "command/command.h"
 
-QK_COMMAND_TOOL(QKCLRCMD, "clrcmd", .row = 3, .timeout_mode = qk::TimeoutMode::DisplayIsOne,
-                .open_failure = qk::OpenFailure::LogThenClose, .call = qk::command::Call::Value, .value = 0,
-                .keep_connection_after_failure = false)
+QK_COMMAND_TOOL(QKCLRCMD, "clrcmd", .row = 3, .action = "clears the commands",
+                .timeout_mode = qk::TimeoutMode::DisplayIsOne, .open_failure = qk::OpenFailure::LogThenClose,
+                .call = qk::command::Call::Value, .value = 0, .keep_connection_after_failure = false)

@@ -3,4 +3,5 @@
 // earlier parameter reader, and no closing log call with code 0.
 #include "command/command.h"
 
-QK_COMMAND_TOOL(QKPASS, "pass", .row = 7, .frame = qk::Frame::EarlierPass, .call = qk::command::Call::Password)
+QK_COMMAND_TOOL(QKPASS, "pass", .row = 7, .frame = qk::Frame::EarlierPass, .action = "sends a password",
+                .call = qk::command::Call::Password)

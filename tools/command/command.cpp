@@ -65,29 +65,50 @@ Reference describe_member() {
         ? "Sends the command " + d::code(qk_tool.data_function) + " to a scale or a section once for every index "
           "of a record range."
         : "Sends the command " + d::code(qk_tool.data_function) + " to a scale or a section, once.";
+    r.direction = Direction::Command;
+    r.moves = m.action;
     r.arguments = {d::type_argument(), d::number_argument()};
     r.escape = "not checked";
     r.codes = {{kGatewayCodes, "the command's result"}};
+    // What a value selects is the scale's business: the tools pass it on.
+    const std::string parameter = "value: command parameter, passed to " + d::code(qk_tool.data_function) +
+                                  " unchanged (what a value selects is the scale's)";
     switch (m.call) {
         case Call::Value:
-            r.arguments.push_back({3, "value: command parameter (label number for the label erase)", std::to_string(state.value)});
-            r.call = d::call("type, number, value") + " once";
+            if (m.label_number) {
+                r.moves += ", chosen by its label number";
+                r.arguments.push_back({3, "label: label number, passed to " + d::code(qk_tool.data_function) +
+                                              " unchanged (which label a number is, is the scale's); when absent, "
+                                              "this tool's own default: each label tool has its own, and nothing "
+                                              "in the tools ties one to another",
+                                       std::to_string(state.value)});
+                r.call_form = d::call("type, number, label");
+            } else {
+                r.moves += " (with a command parameter)";
+                r.arguments.push_back({3, parameter, std::to_string(state.value)});
+                r.call_form = d::call("type, number, value");
+            }
+            r.call = r.call_form + " once";
             break;
         case Call::NoValue:
-            r.call = d::call("type, number") + " once";
+            r.call_form = d::call("type, number");
+            r.call = r.call_form + " once";
             break;
         case Call::Range:
-            r.arguments.insert(r.arguments.end(), {d::first_argument(), d::last_argument(),
-                                                   {5, "value: command parameter", std::to_string(state.value)}});
-            r.call = d::call("type, number, i, i, value") + " for every index i from first to last";
+            r.moves += " (with a command parameter)";
+            r.arguments.insert(r.arguments.end(),
+                               {d::first_argument(), d::last_argument(), {5, parameter, std::to_string(state.value)}});
+            r.call_form = d::call("type, number, i, i, value");
+            r.call = r.call_form + " for every index i from first to last";
             r.escape = "checked before every call: 27 is logged and the loop ends";
             r.codes = {{kGatewayCodes, "the command's result: the loop ends"}, d::cancel_code()};
             break;
         case Call::Password:
             r.arguments.push_back({3, "password: text of at most " + std::to_string(kPasswordSize - 1) +
                                           " characters (a longer one is refused: 48, nothing sent)",
-                                   d::code(state.password)});
-            r.call = d::call("type, number, password") + " once";
+                                   d::code(state.password), kPasswordSize - 1});
+            r.call_form = d::call("type, number, password");
+            r.call = r.call_form + " once";
             r.codes.push_back({kFileOpen, "the password is over " + std::to_string(kPasswordSize - 1) + " characters"});
             break;
     }

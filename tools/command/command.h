@@ -19,10 +19,12 @@ struct CommandMember {
     const char* data_function = nullptr;
     int row = 0;
     Frame frame = Frame::Current;
+    const char* action = "";  // what the command does, in words (the tool reference)
     TimeoutMode timeout_mode = TimeoutMode::Two;           // settimeouts' mode
     OpenFailure open_failure = OpenFailure::LogSkipClose;  // after a failed opensocket
     Call call = Call::Value;
     int value = 0;  // default of the command parameter or label number
+    bool label_number = false;  // the value is a label number, not a command parameter
     // A failed command (or, for the range, an early stop) leaves the
     // connection as it is: closesockets is not called.
     bool keep_connection_after_failure = false;

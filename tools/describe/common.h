@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "declare.h"
 #include "qk/frame.h"
 
 namespace qk::describe {
@@ -33,13 +34,34 @@ inline ReferenceArgument last_argument(int position = 4) {
 
 inline ReferenceArgument file_argument(int position) {
     return {position, "file: data file name, at most 49 characters (a longer one is refused: 48)",
-            code(run.file_name)};
+            code(run.file_name), kFileNameSize - 1};
+}
+
+// The words for a kind of record; empty for one the system does not name.
+inline const char* kind_words(Kind kind) {
+    switch (kind) {
+        case Kind::Lots: return "lots";
+        case Kind::Families: return "families";
+        case Kind::VatRates: return "VAT rates";
+        case Kind::WasteRecords: return "waste records";
+        case Kind::Commands: return "commands";
+        case Kind::IngredientTexts: return "ingredient texts";
+        case Kind::Unnamed: break;
+    }
+    return "";
+}
+
+// What a record tool moves: its kind in words, or the data function's
+// records ("`tlotr` records").
+inline std::string records_of(Kind kind) {
+    const std::string words = kind_words(kind);
+    return words.empty() ? code(qk_tool.data_function) + " records" : words;
 }
 
 inline std::string file_name() { return code(run.file_name); }
 
 inline ReferenceCode file_open_code() {
-    return {kFileOpen, "the data file cannot be opened, or its name is over 49 characters"};
+    return {kFileOpen, "the data file cannot be opened, or its name is over 49 characters", true};
 }
 
 inline ReferenceCode file_close_code() { return {kFileClose, "the data file cannot be closed"}; }

@@ -5,6 +5,6 @@
 // leaves the connection open.
 #include "download/range.h"
 
-QK_RANGE_TOOL(QKPLIR, "plir", .row = 17, .socket_count = qk::SocketCount::Ingredients, .buffer = 1048,
-              .clear_every_call = true, .private_buffer = true, .keyboard_cancel = false, .echo_counter = true,
-              .keep_open_after_failure = true)
+QK_RANGE_TOOL(QKPLIR, "plir", .row = 17, .kind = qk::Kind::IngredientTexts,
+              .socket_count = qk::SocketCount::Ingredients, .buffer = 1048, .clear_every_call = true,
+              .private_buffer = true, .keyboard_cancel = false, .echo_counter = true, .keep_open_after_failure = true)

@@ -1,7 +1,9 @@
 // Configuration block download: one block, cfgmr(type, number, kind, buf),
 // appended to the data file as the kind's size in bytes plus a line end. Any
 // kind other than 1..11 ends the run before the connection, silently.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "describe/common.h"
@@ -26,16 +28,25 @@ Reference describe_block() {
     Reference r;
     r.summary = "Downloads one configuration block (" + d::code(qk_tool.data_function) +
                 ") of a scale and adds it to a data file.";
+    r.direction = Direction::ScaleToFile;
+    r.moves = "one configuration block of a kind 1 to " + std::to_string(kKinds) + " (" +
+              std::to_string(*std::min_element(std::begin(kBlockSize), std::end(kBlockSize))) + " to " +
+              std::to_string(*std::max_element(std::begin(kBlockSize), std::end(kBlockSize))) + " bytes)";
     std::string sizes;
     for (int k = 1; k <= kKinds; ++k) {
         sizes += (k > 1 ? ", " : "") + std::to_string(k) + ": " + std::to_string(kBlockSize[k - 1]);
     }
     r.arguments = {d::type_argument(), d::number_argument(),
-                   {3, "kind: configuration block kind, 1 to " + std::to_string(kKinds), std::to_string(state.kind)},
+                   {3, "kind: configuration block kind, 1 to " + std::to_string(kKinds) +
+                           ": selects the block and its size (what each kind holds is the scale's); another kind "
+                           "ends the run before the connection",
+                    std::to_string(state.kind)},
                    d::file_argument(4)};
-    r.call = d::call("type, number, kind, buf") + " once; buf (4096 bytes) zero-filled";
+    r.call_form = d::call("type, number, kind, buf");
+    r.call = r.call_form + " once; buf (4096 bytes) zero-filled";
     r.data_file = d::file_name() + " added to, text mode (\"a\", every LF byte stored as CR LF): the block as "
                   "exactly its kind's size in bytes (" + sizes + "), then a line end";
+    r.data_file_mode = "a";
     r.console = "the block's text up to its first zero byte, then a line end";
     r.escape = "checked once, before the call: 27 is logged and nothing is read";
     r.codes = {d::file_open_code(), {kGatewayCodes, "the data function's result"}, d::cancel_code(),

@@ -55,8 +55,19 @@ Reference describe_member() {
     Reference r;
     r.summary = "Downloads fixed-size records (" + d::code(qk_tool.data_function) + ", " + std::to_string(m.size) +
                 " bytes each) from a scale or a section into a text data file.";
+    r.direction = Direction::ScaleToFile;
+    const std::string size = ", " + std::to_string(m.size) + " bytes each";
+    switch (m.reading) {
+        case Reading::Range: r.moves = d::code(qk_tool.data_function) + " records" + size; break;
+        case Reading::Single: r.moves = "one " + d::code(qk_tool.data_function) + " record (record 0)" + ", " +
+                                        std::to_string(m.size) + " bytes"; break;
+        case Reading::HeaderCounted:
+            r.moves = d::code(qk_tool.data_function) + " records" + size + ": a header, then the records it counts";
+            break;
+    }
     r.arguments = {d::type_argument(), d::number_argument()};
     const std::string form = m.call == FixedCall::Four ? "type, number, i, buf" : "type, number, i, i, buf";
+    r.call_form = d::call(form);
     switch (m.reading) {
         case Reading::Range:
             r.arguments.insert(r.arguments.end(), {d::first_argument(), d::last_argument(), d::file_argument(5)});
@@ -80,6 +91,7 @@ Reference describe_member() {
     r.data_file = d::file_name() + (mode == "a" ? " added to" : " created afresh") + ", text mode (\"" + mode +
                   "\", every LF byte stored as CR LF): each record as exactly " + std::to_string(m.size) + " bytes (zero bytes included)" +
                   (m.newline ? ", then a line end" : "");
+    r.data_file_mode = mode;
     r.console = "each record's text up to its first zero byte, also after a failed call";
     r.codes = {d::file_open_code(), {kGatewayCodes, "the data function's result: the transfer ends"}};
     r.codes.push_back(d::cancel_code());

@@ -56,26 +56,37 @@ Reference describe_member() {
     namespace d = qk::describe;
     const RangeMember& m = *state.member;
     Reference r;
+    const std::string kind = d::kind_words(m.kind);
+    const std::string what = kind.empty() ? std::string("the records") : kind;
     r.summary = m.call == Call::Single
         ? "Downloads one record (" + d::code(qk_tool.data_function) + ") from a scale or a section into a data file."
-        : "Downloads the records (" + d::code(qk_tool.data_function) + ") of a range of indexes from a scale or a "
+        : "Downloads " + what + " (" + d::code(qk_tool.data_function) + ") of a range of indexes from a scale or a "
           "section into a data file, one record per index.";
+    r.direction = Direction::ScaleToFile;
+    r.moves = m.call == Call::Single ? "one " + d::code(qk_tool.data_function) + " record" : d::records_of(m.kind);
+    if (m.table_selector) r.moves += " of table selector " + std::to_string(m.constant);
     r.arguments = {d::type_argument(), d::number_argument()};
     const std::string buffer = m.private_buffer ? "its own buffer" : "the record buffer";
     if (m.call == Call::Single) {
         r.arguments.push_back(d::file_argument(3));
-        r.call = d::call("type, number, buf") + " once, for one record";
+        r.call_form = d::call("type, number, buf");
+        r.call = r.call_form + " once, for one record";
     } else {
         r.arguments.insert(r.arguments.end(), {d::first_argument(), d::last_argument(), d::file_argument(5)});
-        r.call = d::call(m.call == Call::SixConst ? "type, number, i, i, buf, " + std::to_string(m.constant)
-                                                  : std::string("type, number, i, i, buf")) +
-                 " for every index i from first to last, one record a call";
+        r.call_form = d::call(m.call == Call::SixConst ? "type, number, i, i, buf, " + std::to_string(m.constant)
+                                                       : std::string("type, number, i, i, buf"));
+        r.call = r.call_form + " for every index i from first to last, one record a call";
+        if (m.table_selector) {
+            r.call += " (" + std::to_string(m.constant) + ": the table selector that tells the records of the "
+                      "tools sharing " + d::code(qk_tool.data_function) + " apart)";
+        }
     }
     r.call += "; buf is " + buffer + ", " +
               (m.clear_every_call ? "zero-filled before every call" : "zero-filled once, before the connection") +
               "; a record's text is read up to its first zero byte, at most " + std::to_string(m.buffer) + " bytes";
     r.data_file = d::file_name() + " created afresh, binary (\"wb\"): the records' texts as returned, "
                   "concatenated, nothing added or translated";
+    r.data_file_mode = "wb";
     r.console = m.echo_counter ? "the record index and a CR after each record" : "each record's text as stored";
     const bool escape = m.keyboard_cancel && m.call != Call::Single;
     r.escape = escape ? "checked before every record: 27 is logged and the loop ends" : "not checked";

@@ -20,9 +20,12 @@ struct RangeMember {
     const char* data_function = nullptr;
     int row = 0;
     Frame frame = Frame::Current;
+    Kind kind = Kind::Unnamed;                       // what its records are, in words
     SocketCount socket_count = SocketCount::Twelve;  // opensocket's count
     Call call = Call::Five;
     int constant = 0;                  // sixth argument of the six-argument form
+    bool table_selector = false;       // the constant is the table selector that tells the
+                                       // records of the tools sharing the data function apart
     int last_index = 4;                // default last record index
     std::size_t buffer = kRecordSize;  // bound of one record's text
     bool clear_every_call = false;     // buffer zero-filled before every call

@@ -13,11 +13,11 @@ using InimodemFn = gateway::Modem;
 constexpr std::size_t kTextSize = 2000;  // at most 1999 characters and a zero
 
 const ModeRow kModes[] = {
-    {1, "office configuration:\n", true},
-    {2, "shop configuration:\n", true},
-    {3, "sending modem configuration...\n", false},
-    {4, "sending modem configuration...\n", false},
-    {5, "reading modem configuration:\n", true},
+    {1, "office configuration:\n", true, "reads the office configuration"},
+    {2, "shop configuration:\n", true, "reads the shop configuration"},
+    {3, "sending modem configuration...\n", false, "sends the modem configuration"},
+    {4, "sending modem configuration...\n", false, "sends the modem configuration (the gateway tells 3 and 4 apart)"},
+    {5, "reading modem configuration:\n", true, "reads the modem configuration"},
 };
 
 // The family's run state.
@@ -65,19 +65,24 @@ Reference describe_family() {
     Reference r;
     r.summary = "Reads the office, shop or modem configuration into a text file, or sends the modem "
                 "configuration (" + d::code(qk_tool.data_function) + "); opens no connection.";
+    r.direction = Direction::ScaleToFileOrCommand;
+    r.moves = "the office, shop or modem configuration, read into a file; or the modem configuration, sent";
     std::string modes, titles;
     for (const auto& row : kModes) {
-        modes += (modes.empty() ? "" : ", ") + std::to_string(row.mode) + (row.reads ? " reads" : " sends");
+        modes += (modes.empty() ? "" : "; ") + std::to_string(row.mode) + " " + row.does;
         std::string title = row.title;
         if (!title.empty() && title.back() == '\n') title.pop_back();
         titles += (titles.empty() ? "" : "; ") + std::to_string(row.mode) + ": \"" + title + "\"";
     }
-    r.arguments = {{1, "mode: " + modes + "; another mode calls nothing", std::to_string(state.mode)},
+    r.arguments = {{1, "mode: " + modes + "; another mode calls nothing (the file is still created empty)",
+                    std::to_string(state.mode)},
                    d::file_argument(2)};
-    r.call = d::call("mode, text") + " once; text is a buffer of " + std::to_string(kTextSize) +
+    r.call_form = d::call("mode, text");
+    r.call = r.call_form + " once; text is a buffer of " + std::to_string(kTextSize) +
              " bytes, zero-filled";
     r.data_file = d::file_name() + " created afresh for every mode, text mode (\"wt\", every LF byte stored as "
                   "CR LF): the configuration text of a reading mode, up to its first zero byte; empty otherwise";
+    r.data_file_mode = "wt";
     r.console = "the mode's title (" + titles + "), then the text read and a line end, or "
                 "\"sending procedure finished\" for a sending mode";
     r.escape = "not checked";

@@ -11,6 +11,7 @@ struct ModeRow {
     int mode;
     const char* title;  // console title when DISPLAY is not 0
     bool reads;         // the gateway returns a text to store
+    const char* does;   // what the mode does, in words (the tool reference)
 };
 
 struct ModemMember {

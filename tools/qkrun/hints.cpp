@@ -17,37 +17,6 @@ std::string_view trim(std::string_view s) {
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
-
-// The cells of a Markdown table row "| a | b | c |"; an escaped bar "\|"
-// stays inside its cell.
-std::vector<std::string> cells(std::string_view row) {
-    std::vector<std::string> out;
-    row = trim(row);
-    if (row.size() < 2 || row.front() != '|' || row.back() != '|') return out;
-    row.remove_prefix(1);
-    std::string cell;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        if (row[i] == '\\' && i + 1 < row.size() && row[i + 1] == '|') {
-            cell += '|';
-            ++i;
-        } else if (row[i] == '|') {
-            out.emplace_back(trim(cell));
-            cell.clear();
-        } else {
-            cell += row[i];
-        }
-    }
-    return out;
-}
-
-std::string without_backticks(std::string_view s) {
-    std::string out;
-    for (const char c : s) {
-        if (c != '`') out += c;
-    }
-    return out;
-}
 
 bool all_digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -100,49 +69,52 @@ std::string joined(const std::set<int>& numbers) {
 
 }  // namespace
 
-ToolDescription parse_description(std::string_view markdown) {
+ToolDescription parse_description(std::string_view facts) {
     ToolDescription d;
-    enum class Table { none, arguments, codes } table = Table::none;
+    // The words of a value, split at blanks.
+    auto words = [](std::string_view v) {
+        std::vector<std::string> out;
+        std::size_t at = 0;
+        while (at < v.size()) {
+            const std::size_t end = std::min(v.find(' ', at), v.size());
+            if (end > at) out.emplace_back(v.substr(at, end - at));
+            at = end + 1;
+        }
+        return out;
+    };
     std::size_t pos = 0;
-    while (pos < markdown.size()) {
-        std::size_t end = markdown.find('\n', pos);
-        if (end == std::string_view::npos) end = markdown.size();
-        const std::string_view line = trim(markdown.substr(pos, end - pos));
+    while (pos < facts.size()) {
+        std::size_t end = facts.find('\n', pos);
+        if (end == std::string_view::npos) end = facts.size();
+        const std::string_view line = facts.substr(pos, end - pos);
         pos = end + 1;
-
-        if (line.empty()) {
-            table = Table::none;
-            continue;
-        }
-        if (line.front() == '|') {
-            const std::vector<std::string> c = cells(line);
-            if (c.size() >= 3 && c[0] == "position") table = Table::arguments;
-            else if (c.size() >= 3 && c[0] == "code") table = Table::codes;
-            else if (c.size() >= 3 && all_digits(c[0]) && c[0].size() <= 3 && table == Table::arguments) {
-                ToolArgument a;
-                a.position = std::stoi(c[0]);
-                a.meaning = c[1];
-                a.default_value = c[2] == "\xE2\x80\x94" ? std::string() : without_backticks(c[2]);
-                d.arguments.push_back(a);
-            } else if (c.size() >= 3 && c[0] == "48" && table == Table::codes) {
-                d.when_48 = c[2];
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, colon);
+        const std::string_view value = trim(line.substr(colon + 1));
+        if (key == "entry-points") {
+            d.entry_points = words(value);
+        } else if (key == "argument") {
+            // POSITION WORD [DEFAULT...]: the default is the rest of the line.
+            const std::vector<std::string> w = words(value);
+            if (w.size() < 2 || !all_digits(w[0]) || w[0].size() > 3) continue;
+            ToolArgument a;
+            a.position = std::stoi(w[0]);
+            a.word = w[1];
+            const std::size_t at = value.find(' ', value.find(' ') + 1);
+            if (at != std::string_view::npos) a.default_value = std::string(value.substr(at + 1));
+            d.arguments.push_back(a);
+        } else if (key == "argument-limit") {
+            const std::vector<std::string> w = words(value);
+            if (w.size() != 2 || !all_digits(w[0]) || !all_digits(w[1]) || w[0].size() > 3 || w[1].size() > 9) continue;
+            const int position = std::stoi(w[0]);
+            for (ToolArgument& a : d.arguments) {
+                if (a.position == position) a.max_length = static_cast<std::size_t>(std::stoul(w[1]));
             }
-            continue;
-        }
-        table = Table::none;
-        constexpr std::string_view kEntry = "- **Entry points bound:**";
-        constexpr std::string_view kData = "- **Data file:**";
-        if (starts_with(line, kEntry)) {
-            const std::string_view rest = line.substr(kEntry.size());
-            std::size_t at = 0;
-            while ((at = rest.find('`', at)) != std::string_view::npos) {
-                const std::size_t close = rest.find('`', at + 1);
-                if (close == std::string_view::npos) break;
-                d.entry_points.emplace_back(rest.substr(at + 1, close - at - 1));
-                at = close + 1;
-            }
-        } else if (starts_with(line, kData)) {
-            d.data_file = std::string(trim(line.substr(kData.size())));
+        } else if (key == "data-file-mode") {
+            d.data_file_mode = std::string(value);
+        } else if (key == "data-file-code") {
+            d.data_file_code = value == "48";
         }
     }
     return d;
@@ -196,24 +168,25 @@ std::optional<std::string> Hints::entry_point_hint() {
 std::optional<std::string> Hints::file_name_hint() {
     const ToolDescription* d = description();
     if (d == nullptr) return std::nullopt;
-    // A name over 49 characters is refused before anything is opened.
+    // A text over its limit (a file name, a password) is refused before
+    // anything is opened.
     for (const auto& a : d->arguments) {
-        if (!contains(a.meaning, "at most 49 characters")) continue;
+        if (a.max_length == 0) continue;
         if (a.position < 1 || static_cast<std::size_t>(a.position) > args_.size()) continue;
         const std::string& value = args_[static_cast<std::size_t>(a.position) - 1];
-        if (value.size() > 49) {
-            const std::string what = a.meaning.substr(0, a.meaning.find(':'));
-            return "argument " + std::to_string(a.position) + " (" + what + ") has " + std::to_string(value.size()) +
-                   " characters: the tool takes at most 49 and refuses a longer one";
+        if (value.size() > a.max_length) {
+            const std::string most = std::to_string(a.max_length);
+            return "argument " + std::to_string(a.position) + " (" + a.word + ") has " + std::to_string(value.size()) +
+                   " characters: the tool takes at most " + most + " and refuses a longer one";
         }
     }
-    if (!contains(d->when_48, "the data file cannot be opened") || !probes_.file_problem) return std::nullopt;
+    if (!d->data_file_code || !probes_.file_problem) return std::nullopt;
     for (const auto& a : d->arguments) {
-        if (!starts_with(a.meaning, "file:")) continue;
+        if (a.word != "file") continue;
         const bool given = a.position >= 1 && static_cast<std::size_t>(a.position) <= args_.size();
         const std::string name = given ? args_[static_cast<std::size_t>(a.position) - 1] : a.default_value;
         if (name.empty()) return std::nullopt;
-        const bool reading = contains(d->data_file, "read, ") || contains(d->data_file, " read (");
+        const bool reading = starts_with(d->data_file_mode, "r");
         return probes_.file_problem(name, reading);
     }
     return std::nullopt;
@@ -225,8 +198,8 @@ std::optional<std::string> Hints::destination_hint() {
     const ToolArgument* type_arg = nullptr;
     const ToolArgument* number_arg = nullptr;
     for (const auto& a : d->arguments) {
-        if (starts_with(a.meaning, "type:")) type_arg = &a;
-        if (starts_with(a.meaning, "number:")) number_arg = &a;
+        if (a.word == "type") type_arg = &a;
+        if (a.word == "number") number_arg = &a;
     }
     if (type_arg == nullptr || number_arg == nullptr) return std::nullopt;
     auto given = [&](const ToolArgument* a) -> const std::string* {

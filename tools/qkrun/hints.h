@@ -13,8 +13,9 @@
 //   46  the gateway address and ports the connection was tried with
 //
 // What a tool reads, binds and opens comes from the tool itself (its
-// reference entry, QK_DESCRIBE=1) and from the frame's own parameter reader;
-// qkrun keeps no list of its own that could drift from the tools.
+// description for programs, QK_DESCRIBE=facts) and from the frame's own
+// parameter reader; qkrun keeps no list of its own that could drift from
+// the tools.
 #pragma once
 
 #include <functional>
@@ -29,20 +30,21 @@ namespace qkrun {
 
 struct ToolArgument {
     int position = 0;
-    std::string meaning;        // "file: data file name, at most 49 characters ..."
-    std::string default_value;  // backticks removed; empty for "—"
+    std::string word;            // the word naming it: "type", "number", "file"...
+    std::string default_value;   // empty: none
+    std::size_t max_length = 0;  // a longer text is refused; 0: no such limit
 };
 
-// What qkrun needs of a tool's reference entry.
+// What qkrun needs of a tool's description.
 struct ToolDescription {
-    std::vector<std::string> entry_points;  // "Entry points bound:", in order
-    std::vector<ToolArgument> arguments;    // the argument table
-    std::string data_file;                  // the "Data file:" line's text
-    std::string when_48;                    // when the tool logs 48 ("" if never)
+    std::vector<std::string> entry_points;  // "entry-points:", in order
+    std::vector<ToolArgument> arguments;    // "argument:" and "argument-limit:"
+    std::string data_file_mode;             // the mode it opens its data file in; "" when it does not
+    bool data_file_code = false;            // it logs 48 when its data file cannot be opened
 };
 
-// Reads the Markdown entry that a tool prints with QK_DESCRIBE=1.
-ToolDescription parse_description(std::string_view markdown);
+// Reads the `key: value` lines that a tool prints with QK_DESCRIBE=facts.
+ToolDescription parse_description(std::string_view facts);
 
 // The outside world as the hints see it; each is asked only when a line
 // needs it, and at most once for the description.

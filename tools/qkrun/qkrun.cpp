@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
         if (ec) exe_path = fs::absolute(*exe, ec);
         const fs::path tool_dir = exe_path.parent_path();
         qkrun::HintProbes probes;
-        probes.describe = [&] { return qk::platform::program_output(exe_path.string(), "QK_DESCRIBE", "1"); };
+        probes.describe = [&] { return qk::platform::program_output(exe_path.string(), "QK_DESCRIBE", "facts"); };
         probes.library_not_loaded = [tool_dir]() -> std::optional<std::string> {
             qk::platform::LibraryLook p = qk::platform::look_for_library(tool_dir.string());
             const bool loaded = !p.path.empty();

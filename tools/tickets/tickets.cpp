@@ -119,9 +119,19 @@ Reference describe_member() {
     Reference r;
     r.summary = "Downloads the totals ticket lines (" + d::code(qk_tool.data_function) + ") that a scale holds "
                 "ready and adds them to a data file, in one of four ticket modes.";
+    r.direction = Direction::ScaleToFile;
+    r.moves = "the totals ticket lines a scale holds ready, " + std::to_string(state.member->line_length) +
+              " bytes each, by ticket mode";
     r.arguments = {d::type_argument(), d::number_argument(), d::first_argument(), d::last_argument(),
                    d::file_argument(5),
-                   {6, "mode: ticket mode 0 to 3 (another mode reads nothing)", std::to_string(state.mode)}};
+                   {6, "mode: ticket mode. 0 or 3: reads the waiting lines from first to last and adds them to the "
+                       "file; they stay on the scale. 1: reads every waiting line, in passes until no new line "
+                       "comes, then makes the closing call. 2: makes the closing call alone (when lines wait) and "
+                       "reads nothing. The closing call releases the scale's lines whether or not they reached the "
+                       "file: in mode 1 a line not stored (a failed read, Escape, a full disk) is lost, in mode 2 "
+                       "every waiting line is. Another mode reads nothing",
+                    std::to_string(state.mode)}};
+    r.call_form = d::call("type, number, i, i, line, closing");
     r.call = "`NLinVolcToRead(type, number, &count)` for the count of waiting lines, then " +
              d::call("type, number, i, i, line, 0") + " per line; " + d::call("type, number, 0, 0, line, 1") +
              " is the closing call. Mode 0 and 3: lines first to last that lie below the count. Mode 1: passes of "
@@ -130,6 +140,7 @@ Reference describe_member() {
     r.data_file = d::file_name() + " added to, text mode (\"a\", every LF byte stored as CR LF): each line as "
                   "exactly " + std::to_string(state.member->line_length) + " bytes of the line buffer (zero bytes "
                   "included), then a line end";
+    r.data_file_mode = "a";
     r.console = "each line's text up to its first zero byte, also after a failed call";
     r.escape = "checked before every line: 27 is logged and no further line is read";
     r.codes = {d::file_open_code(),

@@ -80,13 +80,17 @@ Reference describe_family() {
     Reference r;
     r.summary = "Copies a range of a scale's memory (" + d::code(qk_tool.data_function) +
                 ", 16 bytes a call) into a file of raw bytes.";
+    r.direction = Direction::ScaleToFile;
+    r.moves = "a range of a scale's memory, as raw bytes";
     r.arguments = {d::type_argument(), d::number_argument(),
                    {3, "start: first address, hexadecimal without prefix", start},
                    {4, "end: last address (included), hexadecimal", end}, d::file_argument(5)};
-    r.call = d::call("type, number, address, " + std::to_string(kBlock) + ", buf") + " for every " +
+    r.call_form = d::call("type, number, address, " + std::to_string(kBlock) + ", buf");
+    r.call = r.call_form + " for every " +
              std::to_string(kBlock) + "-byte block from start to end, then once more for the last partial block "
              "(also when it is empty); nothing is asked when end is below start";
     r.data_file = d::file_name() + " created afresh, binary (\"wb\"): the raw bytes from start to end";
+    r.data_file_mode = "wb";
     r.console = "one line per full block, `100 - 10f: 00 1A ...` (addresses in lower-case hexadecimal, bytes in upper case), then the bytes of the partial block";
     r.escape = "not checked";
     r.codes = {d::file_open_code(), {kGatewayCodes, "the data function's result: the dump ends"},

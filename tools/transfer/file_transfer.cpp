@@ -27,16 +27,23 @@ Reference describe_member() {
                                  ") of a scale into a file; the gateway library writes the file."
                            : "Sends " + object + " in a file to a scale or a section (" +
                                  d::code(qk_tool.data_function) + "); the gateway library reads the file.";
+    r.direction = from_scale ? Direction::ScaleToFile : Direction::FileToScale;
+    r.moves = object;
     r.arguments = {d::type_argument(), d::number_argument()};
     if (m.has_label) {
-        r.arguments.push_back({3, "label: label number", std::to_string(state.label_number)});
+        r.moves += ", chosen by its label number";
+        r.arguments.push_back({3, "label: label number, passed to " + d::code(qk_tool.data_function) +
+                                      " unchanged (which label a number is, is the scale's); when absent, this "
+                                      "tool's own default: each label tool has its own, and nothing in the tools "
+                                      "ties one to another",
+                               std::to_string(state.label_number)});
         r.arguments.push_back(d::file_argument(4));
-        r.call = d::call("type, number, label, file name");
+        r.call_form = d::call("type, number, label, file name");
     } else {
         r.arguments.push_back(d::file_argument(3));
-        r.call = d::call("type, number, file name");
+        r.call_form = d::call("type, number, file name");
     }
-    r.call += " once; the gateway opens, reads or writes the file itself";
+    r.call = r.call_form + " once; the gateway opens, reads or writes the file itself";
     r.data_file = d::file_name() + (from_scale ? " written" : " read") +
                   " by the gateway library (the tool never opens it); its name is handed over as given";
     r.console = "nothing";

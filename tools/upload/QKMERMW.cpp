@@ -2,4 +2,4 @@
 // to its end.
 #include "upload/record_file.h"
 
-QK_RECORD_FILE_TOOL(QKMERMW, "mermw", .row = 11, .loop = qk::upload::Loop::ReadToEnd)
+QK_RECORD_FILE_TOOL(QKMERMW, "mermw", .row = 11, .kind = qk::Kind::WasteRecords, .loop = qk::upload::Loop::ReadToEnd)

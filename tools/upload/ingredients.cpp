@@ -25,9 +25,12 @@ Reference describe_family() {
     Reference r;
     r.summary = "Uploads the ingredient texts (" + d::code(qk_tool.data_function) + ") of a data file that are "
                 "addressed to the destination and lie in the record range, one CR-ended record per text.";
+    r.direction = Direction::FileToScale;
+    r.moves = d::kind_words(Kind::IngredientTexts);
     r.arguments = {d::type_argument(), d::number_argument(), d::first_argument(), d::last_argument(),
                    d::file_argument(5)};
-    r.call = d::call("type, number, first, last, record") +
+    r.call_form = d::call("type, number, first, last, record");
+    r.call = r.call_form +
              " once for every record addressed to the destination whose index lies from first to last "
              "(the command line's first and last are passed, not the record's index)";
     r.data_file = d::file_name() + " read, binary (\"rb\"), byte by byte: records ended by a CR (the byte after "
@@ -35,6 +38,7 @@ Reference describe_family() {
                   "number from character 2, record index from character 5) and cut to INGREDIENTS x 24 + 14 "
                   "characters (at most " + std::to_string(kIngredientBuffer - 1) + "); a last record without its "
                   "CR is not sent; the file is always read to its end";
+    r.data_file_mode = "rb";
     r.console = "first + the count of records sent so far, and a CR, after each record sent";
     r.escape = "checked after every record: 27 is logged and the upload ends";
     r.codes = {d::file_open_code(), {kGatewayCodes, "the data function's result: the upload ends"},

@@ -34,15 +34,25 @@ Reference describe_member() {
     namespace d = qk::describe;
     const RecordFileMember& m = *state.member;
     Reference r;
-    r.summary = "Uploads the records (" + d::code(qk_tool.data_function) + ") of a data file that are addressed "
-                "to the destination and lie in the record range, one line per record.";
+    const std::string kind = d::kind_words(m.kind);
+    r.summary = "Uploads " + (kind.empty() ? std::string("the records") : kind) + " (" +
+                d::code(qk_tool.data_function) + ") of a data file that are addressed to the destination and lie "
+                "in the record range, one line per record.";
+    r.direction = Direction::FileToScale;
+    r.moves = d::records_of(m.kind);
+    if (m.call == Call::SixSelector) r.moves += " of table selector " + std::to_string(m.selector);
     r.arguments = {d::type_argument(), d::number_argument(), d::first_argument(), d::last_argument(),
                    d::file_argument(5)};
     std::string form = "type, number, index, index, line";
     if (m.call == Call::Four) form = "type, number, index, line";
     if (m.call == Call::SixSelector) form += ", " + std::to_string(m.selector);
-    r.call = d::call(form) + " once for every line addressed to the destination whose record index lies "
+    r.call_form = d::call(form);
+    r.call = r.call_form + " once for every line addressed to the destination whose record index lies "
              "from first to last";
+    if (m.call == Call::SixSelector) {
+        r.call += " (" + std::to_string(m.selector) + ": the table selector that tells the records of the tools "
+                  "sharing " + d::code(qk_tool.data_function) + " apart)";
+    }
     if (m.no_index != -1) r.call += " (index " + std::to_string(m.no_index) + " is never sent)";
     const std::string mode = m.open_mode;
     r.data_file = d::file_name() + " read, " +
@@ -54,6 +64,7 @@ Reference describe_member() {
     r.data_file += m.loop == Loop::ReadToEnd ? "the file is read to its end"
                                              : "the first line of the destination above last ends the reading";
     if (m.compact) r.data_file += "; blanks after the eighth character are dropped before the check and the send";
+    r.data_file_mode = mode;
     r.console = m.loop == Loop::EchoAfterSend ? "each line once it was accepted" : "each line, before it is sent";
     r.escape = "checked before every line: 27 is logged and the upload ends";
     r.codes = {d::file_open_code(), {kGatewayCodes, "the data function's result: the upload ends"},

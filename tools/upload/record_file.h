@@ -25,6 +25,7 @@ struct RecordFileMember {
     const char* data_function = nullptr;
     int row = 0;
     Frame frame = Frame::Current;
+    Kind kind = Kind::Unnamed;  // what its records are, in words
     Call call = Call::Five;
     int selector = 0;          // last argument of the six-argument form
     int last_index = 4;        // default last record index

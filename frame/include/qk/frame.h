@@ -216,15 +216,19 @@ void close_data_file(platform::File* f);
 void echo(const char* text);
 
 // ---- Reference entry -------------------------------------------------------------------
-// A tool run with QK_DESCRIBE=1 in its environment prints its entry of the
-// tool reference (docs/tools.md) as Markdown and ends: it reads no parameter
-// file, loads no library and writes no log line. The frame writes what
-// ToolInfo declares; the family step, from the member it was handed, writes
-// the rest.
+// A tool run with QK_DESCRIBE set in its environment prints its entry of the
+// tool reference instead of a run and ends: it reads no parameter file, loads
+// no library and writes no log line. QK_DESCRIBE=1 gives the Markdown entry
+// of docs/tools.md, QK_DESCRIBE=man its manual page (section 1), and
+// QK_DESCRIBE=facts the same description as `key: value` lines for programs
+// (qkrun's hints, the reference's index; docs/behaviour.md). --help prints
+// it as plain text. The frame writes what ToolInfo and the linked revision
+// declare; the family step, from the member it was handed, writes the rest.
 struct ReferenceArgument {
     int position;
-    std::string meaning;
+    std::string meaning;        // "word: what it is", the word naming it in the usage line
     std::string default_value;  // empty: no default worth showing
+    std::size_t max_length = 0;  // a longer text is refused; 0: no such limit
 };
 
 // Any code the gateway returns: the data function's (and NLinVolcToRead's)
@@ -234,13 +238,26 @@ constexpr int kGatewayCodes = -1000;
 struct ReferenceCode {
     int code;  // or kGatewayCodes
     std::string when;
+    bool data_file_open = false;  // logged when the tool's own data file cannot be opened
+};
+
+// Which way a tool moves what it moves.
+enum class Direction {
+    ScaleToFile,           // a download: from the scales into a file
+    FileToScale,           // an upload: from a file to the scales
+    Command,               // a command: nothing but the command moves
+    ScaleToFileOrCommand,  // by mode: a read into a file, or a command
 };
 
 struct Reference {
     std::string summary;    // what the tool does, in one sentence
+    Direction direction = Direction::Command;
+    std::string moves;      // what it moves, in a few plain words (the index's column)
     std::vector<ReferenceArgument> arguments;
+    std::string call_form;  // the data function with its arguments, e.g. `lotr(type, number, i, i, buf)`
     std::string call;       // how the data function is called
     std::string data_file;  // default name, open mode and format; empty: none of its own
+    std::string data_file_mode;  // the mode the tool opens it in ("wb", "rb", "a"...); empty: it does not
     std::string console;    // what DISPLAY shows
     std::string escape;     // whether and where Escape cancels
     std::vector<ReferenceCode> codes;  // what the transfer step itself logs
@@ -251,9 +268,10 @@ using Describer = Reference (*)();
 // Called by a family step with the function that describes the member it
 // runs; the frame calls it only when the entry is asked for.
 void set_describer(Describer describer);
-// True when QK_DESCRIBE=1 is set.
+// True when QK_DESCRIBE asks for the entry in one of its forms.
 bool describe_requested();
-// Prints the entry (defaults and arguments hooks run, nothing else).
+// Prints the entry in the form asked for (defaults and arguments hooks run,
+// nothing else).
 int describe_tool(int argc, char** argv);
 // --help: the same entry as plain text; --version: "NAME (suite) version".
 // Both touch nothing: no library, no parameter file, no log, no data file.
