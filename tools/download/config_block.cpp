@@ -12,9 +12,6 @@ namespace {
 
 using CfgmrFn = qk::gateway::ReadIndex;
 
-constexpr std::size_t kBlockSize[] = {27, 23, 35, 36, 23, 38, 80, 97, 54, 32, 22};
-constexpr int kKinds = static_cast<int>(sizeof kBlockSize / sizeof kBlockSize[0]);
-
 // The family's run state.
 struct ConfigState {
     int kind = 1;  // configuration block kind of the command line
@@ -27,11 +24,11 @@ Reference describe_block() {
     r.summary = "Downloads one configuration block (" + d::code(qk_tool.data_function) +
                 ") of a scale and adds it to a data file.";
     std::string sizes;
-    for (int k = 1; k <= kKinds; ++k) {
-        sizes += (k > 1 ? ", " : "") + std::to_string(k) + ": " + std::to_string(kBlockSize[k - 1]);
+    for (int k = 1; k <= kConfigKinds; ++k) {
+        sizes += (k > 1 ? ", " : "") + std::to_string(k) + ": " + std::to_string(kConfigBlockSize[k - 1]);
     }
     r.arguments = {d::type_argument(), d::number_argument(),
-                   {3, "kind: configuration block kind, 1 to " + std::to_string(kKinds), std::to_string(state.kind)},
+                   {3, "kind: configuration block kind, 1 to " + std::to_string(kConfigKinds), std::to_string(state.kind)},
                    d::file_argument(4)};
     r.call = d::call("type, number, kind, buf") + " once; buf (4096 bytes) zero-filled";
     r.data_file = d::file_name() + " added to, text mode (\"a\", every LF byte stored as CR LF): the block as "
@@ -40,14 +37,14 @@ Reference describe_block() {
     r.escape = "checked once, before the call: 27 is logged and nothing is read";
     r.codes = {d::file_open_code(), {kGatewayCodes, "the data function's result"}, d::cancel_code(),
                d::file_close_code()};
-    r.notes = "a kind outside 1 to " + std::to_string(kKinds) +
+    r.notes = "a kind outside 1 to " + std::to_string(kConfigKinds) +
               " ends the run right after the arguments are read: no connection, no file, no log line";
     return r;
 }
 
 }  // namespace
 
-bool Config::arguments_acceptable() { return state.kind >= 1 && state.kind <= kKinds; }
+bool Config::arguments_acceptable() { return state.kind >= 1 && state.kind <= kConfigKinds; }
 
 void Config::defaults(const ConfigMember&) {
     set_describer(describe_block);
@@ -62,7 +59,7 @@ void Config::arguments(const ConfigMember&, int argc, char** argv) {
 }
 
 void Config::transfer(const ConfigMember&) {
-    platform::File* f = open_data_file("a");
+    platform::File* f = open_data_file(kConfigFileMode);
     if (f == nullptr) return;
     if (escape_pressed()) {
         log(kUserCancel);
@@ -76,7 +73,7 @@ void Config::transfer(const ConfigMember&) {
                 echo_record(buf, sizeof buf);
                 std::fputs("\n", stdout);
             }
-            store_record(f, buf, kBlockSize[state.kind - 1], true);
+            store_record(f, buf, kConfigBlockSize[state.kind - 1], true);
         }
     }
     close_data_file(f);

@@ -105,7 +105,7 @@ void Range::arguments(const RangeMember& m, int argc, char** argv) {
 }
 
 void Range::transfer(const RangeMember& m) {
-    platform::File* f = open_data_file("wb");
+    platform::File* f = open_data_file(kRangeFileMode);
     if (f == nullptr) return;
     char* buf = reinterpret_cast<char*>(m.private_buffer ? state.private_record : run.record);
     if (m.call == Call::Single) {

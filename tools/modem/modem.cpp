@@ -12,14 +12,6 @@ using InimodemFn = gateway::Modem;
 
 constexpr std::size_t kTextSize = 2000;  // at most 1999 characters and a zero
 
-const ModeRow kModes[] = {
-    {1, "office configuration:\n", true},
-    {2, "shop configuration:\n", true},
-    {3, "sending modem configuration...\n", false},
-    {4, "sending modem configuration...\n", false},
-    {5, "reading modem configuration:\n", true},
-};
-
 // The family's run state.
 struct ModemState {
     int mode = 1;  // mode of the command line
@@ -106,7 +98,7 @@ void Modem::transfer(const ModemMember&) {
     // Created for every mode, replacing any file of that name. A file that
     // cannot be created (or a name too long for its field) is logged (48) and
     // the gateway is not called.
-    platform::File* f = open_data_file("wt");
+    platform::File* f = open_data_file(kModemFileMode);
     if (f == nullptr) return;
     run_mode(f);
     // Closed when the transfer is over: a failed close (a full disk) is

@@ -13,6 +13,19 @@ struct ModeRow {
     bool reads;         // the gateway returns a text to store
 };
 
+// The modes: what each one does and shows.
+inline constexpr ModeRow kModes[] = {
+    {1, "office configuration:\n", true},
+    {2, "shop configuration:\n", true},
+    {3, "sending modem configuration...\n", false},
+    {4, "sending modem configuration...\n", false},
+    {5, "reading modem configuration:\n", true},
+};
+
+// The data file: created afresh for every mode, in text mode; a reading
+// mode stores the text up to its first zero byte.
+inline constexpr const char* kModemFileMode = "wt";
+
 struct ModemMember {
     // The head of every declaration (tools/declare.h).
     const char* name = nullptr;

@@ -156,7 +156,7 @@ void Tickets::arguments(const TicketMember&, int argc, char** argv) {
 }
 
 void Tickets::transfer(const TicketMember& m) {
-    platform::File* f = open_data_file("a");
+    platform::File* f = open_data_file(kTicketFileMode);
     if (f == nullptr) return;
     Reader r{m, f};
     switch (state.mode) {

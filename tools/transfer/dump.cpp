@@ -110,7 +110,7 @@ void Dump::arguments(const DumpMember&, int argc, char** argv) {
 }
 
 void Dump::transfer(const DumpMember&) {
-    platform::File* f = open_data_file("wb");
+    platform::File* f = open_data_file(kDumpFileMode);
     if (f == nullptr) return;
     // An end below the start asks for no byte: the file is left empty and
     // the scale is not asked at all.
