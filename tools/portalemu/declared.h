@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command/command.h"
 #include "download/fixed.h"
@@ -74,6 +75,8 @@ const Member* find(const Member (&members)[N], std::string_view name) {
 
 // Whether NAME is one of the suite's tools.
 bool is_tool(std::string_view name);
+// Every tool's name, family by family.
+std::vector<std::string> all_tools();
 
 // The store an entry point's records are kept in (its row of the gateway's
 // table), "" when it keeps none.

@@ -19,6 +19,24 @@ bool is_tool(std::string_view name) {
            find(kTicket, name) || find(kModem, name);
 }
 
+std::vector<std::string> all_tools() {
+    std::vector<std::string> names;
+    const auto add = [&](const auto& members) {
+        for (const auto& m : members) names.push_back(m.name);
+    };
+    add(kRange);
+    add(kFixed);
+    add(kConfig);
+    add(kRecordFile);
+    add(kIngredient);
+    add(kFile);
+    add(kDump);
+    add(kCommand);
+    add(kTicket);
+    add(kModem);
+    return names;
+}
+
 std::string kind_of(const char* data_function) {
     const qk::gateway::EntryPoint* e = qk::gateway::find(data_function);
     return e ? e->kind : "";

@@ -73,7 +73,8 @@ std::vector<ScriptLine> tool_lines(const std::string& script) {
         if (at >= words.size()) continue;
         const std::string tool = program_name(words[at]);
         if (!declared::is_tool(tool)) continue;
-        out.push_back(ScriptLine{number, tool, std::vector<std::string>(words.begin() + static_cast<long>(at) + 1, words.end())});
+        out.push_back(ScriptLine{number, tool, std::vector<std::string>(words.begin() + static_cast<long>(at) + 1, words.end()),
+                                 words[at]});
     }
     return out;
 }

@@ -17,6 +17,7 @@ struct ScriptLine {
     std::size_t number = 0;  // 1-based line of the script
     std::string tool;
     std::vector<std::string> args;
+    std::string program;     // the word that names the tool, folder and all
 };
 
 // The tool command lines of a script (a shell script or a batch file): every

@@ -16,6 +16,7 @@
 
 #include "defaults.h"
 #include "import.h"
+#include "rehearse.h"
 #include "qk/platform.h"
 #include "qk/version.h"
 #include "site.h"
@@ -34,6 +35,8 @@ const char* const kUsage =
     "  seed-demo   write a demo PARGAT.INI (unless one exists) and seed demo records\n"
     "  import-table  register the scales of a PARGAT.INI (terminal, section, master)\n"
     "  import      store the records of data files the download tools wrote\n"
+    "  rehearse    run a command against a snapshot of the state and report what\n"
+    "              it would change on each scale\n"
     "  list        list what the emulated scales hold\n"
     "  get         print one record\n"
     "  put         store one record\n"
@@ -82,6 +85,29 @@ const char* const kImportHelp =
     "A file that the tool cannot have written (records of the wrong size,\n"
     "more records than its indexes) is refused and nothing of it is stored.\n"
     "Exit status 1 when any file could not be imported.\n";
+
+const char* const kRehearseHelp =
+    "usage: portalemu rehearse [--state DIR] [--keep] [--json] -- COMMAND [ARGUMENTS...]\n"
+    "\n"
+    "Runs COMMAND (a batch script or a single tool) against a snapshot of the\n"
+    "state folder, then reports, scale by scale, what it would change (records\n"
+    "added, changed with the old and new bytes, deleted, cleared, locked;\n"
+    "labels, logos and memory replaced; ticket lines released) and, for every\n"
+    "upload it ran, the lines of its data file that were sent and those passed\n"
+    "over, with the reason the upload's own line check gives.\n"
+    "\n"
+    "The tools it starts are copies, in a temporary folder put first on PATH,\n"
+    "beside a copy of the emulator library that stands beside portalemu: a\n"
+    "tool called by name never loads another gateway library. A command or a\n"
+    "script line that starts a tool by its folder (/opt/qk/QKLOTW,\n"
+    "C:\\QK\\QKLOTW.EXE) would load the library beside that copy: such a\n"
+    "command is refused. Data files the command writes are written where it\n"
+    "writes them.\n"
+    "\n"
+    "--keep   write the changes to the state folder afterwards (without it the\n"
+    "         state is left exactly as it was)\n"
+    "--json   the report as JSON\n"
+    "Exit status: the command's own; 1 when the rehearsal could not run it.\n";
 
 const char* const kListHelp =
     "usage: portalemu list [--scale N|gateway] [--kind K] [--state DIR]\n"
@@ -303,7 +329,7 @@ int import(Store& store, const std::vector<std::string>& args) {
         if (lines.empty()) return failure(args[1] + " runs none of the tools");
         origin = args[1];
     } else {
-        lines.push_back({0, args[0], std::vector<std::string>(args.begin() + 1, args.end())});
+        lines.push_back({0, args[0], std::vector<std::string>(args.begin() + 1, args.end()), args[0]});
     }
     FolderLock lock(store.dir());
     if (!lock.lock) return failure("cannot lock the state folder " + store.dir().string());
@@ -444,6 +470,11 @@ int main(int argc, char** argv) {
     std::optional<std::string> state;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--") {
+            // A rehearsal's command follows: its words are its own.
+            for (; i < argc; ++i) args.push_back(argv[i]);
+            break;
+        }
         if (a == "--state") {
             if (i + 1 >= argc) return usage_error("--state needs a folder", kUsage);
             state = argv[++i];
@@ -471,6 +502,7 @@ int main(int argc, char** argv) {
         {"seed-demo", kSeedHelp, {}},
         {"import-table", kImportTableHelp, {}},
         {"import", kImportHelp, {}},
+        {"rehearse", kRehearseHelp, {}},
         {"list", kListHelp, {"--scale", "--kind"}},
         {"get", kGetHelp, {"--scale", "--kind", "--index", "--raw"}},
         {"put", kPutHelp, {"--scale", "--kind", "--index", "--text", "--file"}},
@@ -483,6 +515,26 @@ int main(int argc, char** argv) {
     if (!chosen) return usage_error("unknown command '" + command + "'", kUsage);
 
     Store store(state ? fs::path(*state) : Store::default_dir());
+    if (command == "rehearse") {
+        portalemu::RehearseOptions ro;
+        std::size_t i = 0;
+        for (; i < args.size() && args[i] != "--"; ++i) {
+            if (args[i] == "--help" || args[i] == "-h") {
+                std::fputs(kRehearseHelp, stdout);
+                return 0;
+            }
+            if (args[i] == "--keep") ro.keep = true;
+            else if (args[i] == "--json") ro.json = true;
+            else return usage_error("unknown option '" + args[i] + "'", kRehearseHelp);
+        }
+        if (i + 1 >= args.size()) return usage_error("rehearse needs a command after --", kRehearseHelp);
+        ro.command.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+        try {
+            return portalemu::rehearse(store.dir(), ro);
+        } catch (const std::exception& e) {
+            return failure(e.what());
+        }
+    }
     // These read their own words: a tool's command line follows.
     if (command == "import" || command == "import-table") {
         if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
