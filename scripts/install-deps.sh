@@ -5,10 +5,12 @@ set -euo pipefail
 # programs; elsewhere through qemu-user-static (a binfmt_misc handler that
 # scripts/test-windows.sh registers for the run), which needs Wine's
 # prelinked 32-bit loader, wine32-preloader. wixl and msitools make the MSI.
+# chromium renders portalemu's rehearsal page in the tests (headless, no
+# network).
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
           g++-mingw-w64-i686 clang libclang-rt-14-dev
           wine wine64 wine32:i386 g++-mingw-w64-x86-64-win32
-          qemu-user-static wine32-preloader:i386 wixl msitools)
+          qemu-user-static wine32-preloader:i386 wixl msitools chromium)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 # wine32 (the Windows tests run the 32-bit build under Wine) is an i386 package.

@@ -188,5 +188,79 @@ TEST_F(Rehearse, AnotherLibraryBesidePortalemuIsRefused) {
     EXPECT_FALSE(real_library_loaded());
 }
 
+// Headless Chromium, started as the network is closed: no sandbox (the tests
+// may run as root), no GPU, nothing fetched in the background, a new empty
+// profile. "" when it is not installed.
+std::string chromium() {
+    for (const char* p : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+        if (fs::exists(p)) return p;
+    return "";
+}
+
+class RehearsalPage : public Rehearse {
+protected:
+    Result browse(const std::vector<std::string>& what, const std::string& page) {
+        const fs::path profile = dir / ("profile-" + std::to_string(profiles++));
+        fs::create_directories(profile);
+        Lines argv = {"timeout", "300", chromium(), "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                      "--no-first-run", "--disable-background-networking", "--disable-component-update",
+                      "--disable-sync", "--user-data-dir=" + profile.string()};
+        argv.insert(argv.end(), what.begin(), what.end());
+        argv.push_back("file://" + (dir / page).string());
+        return run_command(argv);
+    }
+    int profiles = 0;
+};
+
+TEST_F(RehearsalPage, RendersEveryChangeAndEveryPassedOverLineInHeadlessChromium) {
+    if (chromium().empty()) GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh)";
+    write("ARTICLES.ASC", "S 02 000 NEW <ARTICLE> & CO\r\nS 01 001 FOR SECTION ONE\r\n");
+    write("batch.sh", "QKPLDW S 2 0 4 ARTICLES.ASC\nqkrun QKCLRGT T 3\n");
+    const Result r = portalemu({"rehearse", "--html", "report.html", "--", "sh", "batch.sh"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = read("report.html");
+    // One file that fetches nothing and runs nothing.
+    for (const char* outside : {"<script", "<link", "src=", "http:", "https:", "url("})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+
+    // Content: the DOM as Chromium built it.
+    const Result dom = browse({"--dump-dom"}, "report.html");
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    for (const char* text : {"<h3>scale 3 (section 2)</h3>", "<tr class=\"changed\"><td>pl</td><td>0</td><td>changed</td>",
+                             "<code>S 02 000 OLD ARTICLE\\r\\n</code>",
+                             "<code>S 02 000 NEW &lt;ARTICLE&gt; &amp; CO\\r\\n</code>",
+                             "<td>ticket</td><td>all</td><td>cleared (2 records)</td>",
+                             "<td>totvn</td><td>all</td><td>cleared (2 records)</td>",
+                             "ARTICLES.ASC: 2 lines read, 1 sent, 1 passed over.",
+                             "<tr class=\"passed\"><td>2</td><td>passed over</td><td>wrong destination: the line's "
+                             "section or terminal number is not the command line's</td>"})
+        EXPECT_NE(dom.out.find(text), std::string::npos) << text << "\n" << dom.out;
+    EXPECT_EQ(dom.out.find("scale 1 "), std::string::npos) << "scale 1 did not change";
+
+    // Layout: measured by the browser on a copy of the page with a probe
+    // that writes what it found into the DOM.
+    std::string probed = page;
+    probed.insert(probed.rfind("</body>"),
+                  "<script>var d=document.documentElement,t=document.querySelectorAll('table'),ok=t.length;"
+                  "for(var i=0;i<t.length;i++){var b=t[i].getBoundingClientRect();if(b.width<=0||b.height<=0"
+                  "||b.right>window.innerWidth+1)ok=0;}var p=document.createElement('pre');p.id='probe';"
+                  "p.textContent='tables '+t.length+' fit '+ok+' overflow '+(d.scrollWidth>window.innerWidth);"
+                  "document.body.appendChild(p);</script>");
+    write("probed.html", probed);
+    const Result layout = browse({"--window-size=800,600", "--dump-dom"}, "probed.html");
+    ASSERT_EQ(layout.status, 0) << layout.err;
+    EXPECT_NE(layout.out.find("<pre id=\"probe\">tables 2 fit 2 overflow false</pre>"), std::string::npos)
+        << layout.out;
+
+    // A screenshot that is not blank: far larger than one of an empty page.
+    write("empty.html", "<!DOCTYPE html><html><body></body></html>");
+    ASSERT_EQ(browse({"--window-size=800,600", "--screenshot=" + (dir / "empty.png").string()}, "empty.html").status, 0);
+    ASSERT_EQ(browse({"--window-size=800,600", "--screenshot=" + (dir / "page.png").string()}, "report.html").status, 0);
+    const std::string shot = read("page.png"), empty = read("empty.png");
+    ASSERT_GT(shot.size(), 24u);
+    EXPECT_EQ(shot.substr(1, 3), "PNG");
+    EXPECT_GT(shot.size(), 4 * empty.size()) << "the page's screenshot is as bare as an empty page's";
+}
+
 }  // namespace
 }  // namespace e2e

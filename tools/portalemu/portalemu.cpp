@@ -87,7 +87,7 @@ const char* const kImportHelp =
     "Exit status 1 when any file could not be imported.\n";
 
 const char* const kRehearseHelp =
-    "usage: portalemu rehearse [--state DIR] [--keep] [--json] -- COMMAND [ARGUMENTS...]\n"
+    "usage: portalemu rehearse [--state DIR] [--keep] [--json] [--html FILE] -- COMMAND [ARGUMENTS...]\n"
     "\n"
     "Runs COMMAND (a batch script or a single tool) against a snapshot of the\n"
     "state folder, then reports, scale by scale, what it would change (records\n"
@@ -107,6 +107,8 @@ const char* const kRehearseHelp =
     "--keep   write the changes to the state folder afterwards (without it the\n"
     "         state is left exactly as it was)\n"
     "--json   the report as JSON\n"
+    "--html FILE  the report also as one HTML page, FILE, for a browser (no\n"
+    "         script, nothing fetched from anywhere)\n"
     "Exit status: the command's own; 1 when the rehearsal could not run it.\n";
 
 const char* const kListHelp =
@@ -525,6 +527,7 @@ int main(int argc, char** argv) {
             }
             if (args[i] == "--keep") ro.keep = true;
             else if (args[i] == "--json") ro.json = true;
+            else if (args[i] == "--html" && i + 1 < args.size() && args[i + 1] != "--") ro.html = args[++i];
             else return usage_error("unknown option '" + args[i] + "'", kRehearseHelp);
         }
         if (i + 1 >= args.size()) return usage_error("rehearse needs a command after --", kRehearseHelp);

@@ -226,6 +226,13 @@ int rehearse(const fs::path& state_in, const RehearseOptions& o) {
         if (keep_changes(snapshot, state, &error)) report.kept = true;
         else report.warnings.push_back(error);
     }
+    if (!o.html.empty()) {
+        const std::string page = as_html(report);
+        std::ofstream out(o.html, std::ios::binary);
+        out << page;
+        out.close();
+        if (!out) report.warnings.push_back("cannot write the HTML page " + o.html);
+    }
     const std::string text = o.json ? as_json(report) : as_text(report);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);

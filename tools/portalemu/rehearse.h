@@ -14,6 +14,7 @@ namespace portalemu {
 struct RehearseOptions {
     bool keep = false;  // write the snapshot's changes back to the state
     bool json = false;  // the report as JSON instead of text
+    std::string html;   // also written as an HTML page to this file ("": not)
     std::vector<std::string> command;
 };
 

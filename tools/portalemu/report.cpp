@@ -349,4 +349,90 @@ std::string as_json(const Report& r) {
     return out + "]}\n";
 }
 
+namespace {
+
+std::string html(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// Bytes shown in a cell: readable, kept on one line, the escapes marked.
+std::string bytes_cell(const std::string& bytes, bool binary) {
+    if (bytes.empty()) return "<td class=\"none\">&mdash;</td>";
+    if (binary) return "<td>" + plural(bytes.size(), "byte", "bytes") + "</td>";
+    return "<td><code>" + html(readable(bytes)) + "</code></td>";
+}
+
+const char* const kStyle =
+    "body{font-family:sans-serif;margin:1.5em;color:#222;background:#fff}"
+    "h1{font-size:1.4em}h2{font-size:1.2em;margin-top:1.6em;border-bottom:2px solid #888}"
+    "h3{font-size:1.05em;margin-bottom:.3em}"
+    "table{border-collapse:collapse;margin:.4em 0 1em}"
+    "th,td{border:1px solid #aaa;padding:.25em .6em;text-align:left;vertical-align:top}"
+    "th{background:#e8e8e8}code{white-space:pre-wrap;word-break:break-all}"
+    ".added{background:#e3f6e3}.changed,.replaced,.locked{background:#fff4d6}"
+    ".deleted,.cleared,.released{background:#fbe1e1}"
+    ".passed{background:#fbe1e1}.notread{background:#eee;color:#666}.sent{background:#e3f6e3}"
+    ".none{color:#999}.summary{font-weight:bold}.warning{color:#a00;font-weight:bold}";
+
+}  // namespace
+
+std::string as_html(const Report& r) {
+    std::string command;
+    for (const auto& w : r.command) command += (command.empty() ? "" : " ") + w;
+    std::string out = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                      "<title>Rehearsal: " + html(command) + "</title><style>" + kStyle +
+                      "</style></head><body>\n";
+    out += "<h1>Rehearsal of <code>" + html(command) + "</code></h1>\n";
+    out += "<p id=\"status\">Exit status " + std::to_string(r.status) + "; state <code>" + html(r.state) +
+           "</code> " + (r.kept ? "(the changes were kept)" : "(left as it was)") + "</p>\n";
+    for (const auto& w : r.warnings) out += "<p class=\"warning\">" + html(w) + "</p>\n";
+    out += "<h2>What would change</h2>\n";
+    if (r.scales.empty()) out += "<p id=\"nothing\">Nothing on any scale.</p>\n";
+    for (const ScaleChanges& s : r.scales) {
+        out += "<section class=\"scale\"><h3>" + html(scale_title(s)) + "</h3>\n<table><tr><th>store</th>"
+               "<th>record</th><th>change</th><th>was</th><th>now</th></tr>\n";
+        for (const Change& c : s.changes) {
+            out += "<tr class=\"" + c.what + "\"><td>" + html(c.kind) + "</td><td>" +
+                   (c.index ? std::to_string(*c.index) : "all") + "</td><td>" + c.what;
+            if (!c.index) out += " (" + plural(c.count, "record", "records") + ")";
+            out += "</td>" + bytes_cell(c.before, c.binary) + bytes_cell(c.after, c.binary) + "</tr>\n";
+        }
+        out += "</table></section>\n";
+    }
+    out += "<h2>Tools run</h2>\n";
+    if (r.runs.empty()) out += "<p>None loaded the gateway library.</p>\n";
+    for (const ToolRun& t : r.runs) {
+        std::string line = t.tool;
+        for (const auto& a : t.args) line += " " + a;
+        out += "<section class=\"run\"><h3><code>" + html(line) + "</code></h3>\n";
+        if (!t.note.empty()) out += "<p>" + html(t.note) + "</p>\n";
+        if (t.family == "upload" && t.note.empty()) {
+            out += "<p class=\"summary\">" + html(t.file) + ": " + plural(t.lines.size(), "line", "lines") +
+                   " read, " + std::to_string(t.sent) + " sent, " + std::to_string(t.passed_over) + " passed over";
+            if (t.not_read) out += ", " + std::to_string(t.not_read) + " not read";
+            out += t.sent == 0 ? ". No record was sent.</p>\n" : ".</p>\n";
+            out += "<table><tr><th>line</th><th>verdict</th><th>why</th><th>bytes</th></tr>\n";
+            for (const LineNote& l : t.lines) {
+                const char* cls = l.verdict == "sent" ? "sent" : l.verdict == "not read" ? "notread" : "passed";
+                out += "<tr class=\"" + std::string(cls) + "\"><td>" + std::to_string(l.number) + "</td><td>" +
+                       html(l.verdict) + "</td><td>" + html(l.reason) + "</td>" + bytes_cell(l.bytes, false) +
+                       "</tr>\n";
+            }
+            out += "</table>\n";
+        }
+        out += "</section>\n";
+    }
+    return out + "</body></html>\n";
+}
+
 }  // namespace portalemu

@@ -1,8 +1,8 @@
 // What a rehearsal would change: the stores of every scale before and after
 // the command, compared record by record, and for every tool the command ran
 // what it read from its data file: the lines sent and those passed over, with
-// the reason the upload's own line check gives. Written as plain text or
-// JSON.
+// the reason the upload's own line check gives. Written as plain text, JSON
+// or one self-contained HTML page (no script, no outside resource).
 #pragma once
 
 #include <filesystem>
@@ -68,6 +68,7 @@ std::vector<ToolRun> read_runs(const std::filesystem::path& runs_file);
 
 std::string as_text(const Report& report);
 std::string as_json(const Report& report);
+std::string as_html(const Report& report);
 
 // Bytes shown readably: printable ASCII as it is, CR, LF and tab as \r \n
 // \t, every other byte as \xHH (the state files' escapes).
