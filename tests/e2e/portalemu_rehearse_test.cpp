@@ -100,7 +100,7 @@ TEST_F(Rehearse, AnUploadAndAClearTotalsReportExactlyTheirChangesAndLeaveTheStat
     EXPECT_FALSE(real_library_loaded());
     EXPECT_EQ(r.out,
               "Rehearsal of: sh batch.sh\n"
-              "exit status 0; state " + state().string() + " (left as it was)\n"
+              "exit status 0; state portallib-state (left as it was)\n"
               "\n"
               "What would change\n"
               "  scale 3 (section 2):\n"

@@ -215,7 +215,7 @@ int rehearse(const fs::path& state_in, const RehearseOptions& o) {
     Report report;
     report.command = o.command;
     report.status = status;
-    report.state = state.string();
+    report.state = state_in.string();  // as the user named it
     if (status < 0) report.warnings.push_back("the command could not be started, or did not end normally");
     {
         portallib::Store before_store(before);

@@ -21,15 +21,19 @@ int QK_STDCALL collect(int terminal, int section, int master, const char* ip) {
 }  // namespace
 
 bool read_table(const std::string& pargat, Site& site, std::string* error) {
-    qk::platform::File* f = qk::platform::open_file(pargat.c_str(), "rb");
+    // Read as the tools read it: in text mode, its first characters up to
+    // the reader's limit, upper-cased.
+    qk::platform::File* f = qk::platform::open_file(pargat.c_str(), "rt");
     if (!f) {
         if (error) *error = "cannot read " + pargat;
         return false;
     }
-    std::string text;
-    char chunk[4096];
-    for (std::size_t n; (n = qk::platform::read_file(f, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+    char buffer[qk::kParameterTextSize] = {};
+    const std::size_t limit = qk::kCurrentReader.read_limit < sizeof buffer ? qk::kCurrentReader.read_limit : sizeof buffer - 1;
+    const std::size_t n = qk::platform::read_file(f, buffer, limit);
     qk::platform::close_file(f);
+    qk::upper_case_text(buffer);
+    const std::string text(buffer, n);
     qk::GatewayParams params{};
     qk::initial_gateway_parameters(params);
     Site found;
