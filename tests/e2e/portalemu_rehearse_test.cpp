@@ -152,6 +152,19 @@ TEST_F(Rehearse, AnUploadWhoseLinesAllNameAnotherSectionIsReportedAsSendingNothi
         << text.out;
 }
 
+TEST_F(Rehearse, TicketLinesTakenByTheTicketDownloadAreReleasedAndByAClearingCommandCleared) {
+    write("batch.sh", "QKTOTIK T 3 0 0 T3.ASC 2\n");
+    Result r = portalemu({"rehearse", "--", "sh", "batch.sh"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  scale 3 (section 2):\n    ticket released: 2 lines\n\nTools run\n"), std::string::npos)
+        << r.out;
+    // Section 2's command clears the same lines: then they are cleared.
+    write("batch.sh", "QKTOTIK T 3 0 0 T3.ASC 2\nQKCLRGT S 2\n");
+    r = portalemu({"rehearse", "--", "sh", "batch.sh"});
+    EXPECT_NE(r.out.find("    ticket cleared: 2 records removed\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(real_library_loaded());
+}
+
 TEST_F(Rehearse, KeepWritesTheChangesToTheState) {
     write("LOGO.BMP", std::string("BM\0new", 6));
     const Result r = portalemu({"rehearse", "--keep", "--", "qkrun", "QKLOGOW", "T", "1", "LOGO.BMP"});

@@ -219,9 +219,11 @@ int rehearse(const fs::path& state_in, const RehearseOptions& o) {
     if (status < 0) report.warnings.push_back("the command could not be started, or did not end normally");
     {
         portallib::Store before_store(before);
-        report.scales = compare_states(before, snapshot, site_of(before_store));
+        const Site site = site_of(before_store);
+        report.scales = compare_states(before, snapshot, site);
+        report.runs = read_runs(snapshot / portallib::kRunsFile);
+        name_released_tickets(report.scales, report.runs, site);
     }
-    report.runs = read_runs(snapshot / portallib::kRunsFile);
     if (o.keep) {
         if (keep_changes(snapshot, state, &error)) report.kept = true;
         else report.warnings.push_back(error);

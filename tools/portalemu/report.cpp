@@ -255,6 +255,33 @@ std::vector<ToolRun> read_runs(const fs::path& runs_file) {
     return runs;
 }
 
+void name_released_tickets(std::vector<ScaleChanges>& scales, const std::vector<ToolRun>& runs, const Site& site) {
+    // The scales each run's destination reaches, read as the tools read it.
+    const auto reaches = [&](const ToolRun& run, int terminal) {
+        int type = 'S';
+        if (!run.args.empty()) {
+            const char c = run.args[0].empty() ? '\0' : run.args[0][0];
+            if (c == 'T' || c == 't') type = 'T';
+            else if (c == 'S' || c == 's') type = 'S';
+        }
+        const int number = run.args.size() > 1 ? qk::text::read_number(run.args[1].c_str()) : 0;
+        for (int t : reached(site, type, number))
+            if (t == terminal) return true;
+        return false;
+    };
+    for (ScaleChanges& s : scales) {
+        bool by_ticket_tool = false, by_command = false;
+        for (const ToolRun& run : runs) {
+            if (!reaches(run, s.terminal)) continue;
+            if (declared::find(declared::kTicket, run.tool)) by_ticket_tool = true;
+            if (declared::find(declared::kCommand, run.tool)) by_command = true;
+        }
+        if (!by_ticket_tool || by_command) continue;
+        for (Change& c : s.changes)
+            if (c.kind == "ticket" && c.what == "cleared") c.what = "released";
+    }
+}
+
 std::string as_text(const Report& r) {
     std::string out = "Rehearsal of:";
     for (const auto& w : r.command) out += " " + w;
@@ -267,7 +294,8 @@ std::string as_text(const Report& r) {
         for (const Change& c : s.changes) {
             out += "    " + c.kind + " ";
             if (!c.index) {
-                out += c.what + ": " + plural(c.count, "record", "records") + " removed\n";
+                if (c.what == "released") out += "released: " + plural(c.count, "line", "lines") + "\n";
+                else out += c.what + ": " + plural(c.count, "record", "records") + " removed\n";
                 continue;
             }
             out += std::to_string(*c.index) + " " + c.what;

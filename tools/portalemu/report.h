@@ -66,6 +66,10 @@ std::vector<ScaleChanges> compare_states(const std::filesystem::path& before, co
 // The processes listed in a rehearsal's runs file, each analysed.
 std::vector<ToolRun> read_runs(const std::filesystem::path& runs_file);
 
+// A scale's ticket lines emptied by a ticket download (its closing call
+// releases them) and by no clearing command are reported as released.
+void name_released_tickets(std::vector<ScaleChanges>& scales, const std::vector<ToolRun>& runs, const Site& site);
+
 std::string as_text(const Report& report);
 std::string as_json(const Report& report);
 std::string as_html(const Report& report);
