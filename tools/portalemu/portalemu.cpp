@@ -44,7 +44,7 @@ const char* const kUsage =
     "  journal     print (or empty) the call journal\n"
     "\n"
     "--state DIR   the state folder (default: $PORTALLIB_STATE, else ./portallib-state);\n"
-    "              accepted anywhere on the command line\n"
+    "              accepted anywhere on the command line before a --\n"
     "'portalemu COMMAND --help' describes each command; 'portalemu --version'\n"
     "prints the version.\n";
 
