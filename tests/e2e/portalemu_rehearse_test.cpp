@@ -32,6 +32,15 @@ std::map<std::string, std::string> files_of(const fs::path& folder) {
 
 class Rehearse : public Companion {
 protected:
+    // A program in a folder of its own: a second name of the same file
+    // where the file system allows it (a program's folder is the one it was
+    // started from), else a copy.
+    static void place(const fs::path& from, const fs::path& to) {
+        std::error_code ec;
+        fs::create_hard_link(from, to, ec);
+        if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    }
+
     fs::path installed, emulator;
 
     void SetUp() override {
@@ -42,12 +51,12 @@ protected:
         emulator = dir / "emulator";
         fs::create_directories(installed);
         fs::create_directories(emulator);
-        for (const std::string& t : all_tools()) fs::copy_file(bin_dir() / t, installed / t);
-        fs::copy_file(bin_dir() / "qkrun", installed / "qkrun");
-        fs::copy_file(helper_dir() / "real-gateway" / "libPortalLib.so", installed / "libPortalLib.so");
+        for (const std::string& t : all_tools()) place(bin_dir() / t, installed / t);
+        place(bin_dir() / "qkrun", installed / "qkrun");
+        place(helper_dir() / "real-gateway" / "libPortalLib.so", installed / "libPortalLib.so");
         // The emulator's package: portalemu and the emulator library alone.
-        fs::copy_file(bin_dir() / "portalemu", emulator / "portalemu");
-        fs::copy_file(bin_dir() / "libPortalLib.so", emulator / "libPortalLib.so");
+        place(bin_dir() / "portalemu", emulator / "portalemu");
+        place(bin_dir() / "libPortalLib.so", emulator / "libPortalLib.so");
 
         // A two-section site: section 1 = terminals 1 and 2, section 2 =
         // terminal 3.
@@ -193,8 +202,8 @@ TEST_F(Rehearse, AToolStartedByItsFolderIsRefusedAndNothingRuns) {
 }
 
 TEST_F(Rehearse, AnotherLibraryBesidePortalemuIsRefused) {
-    fs::copy_file(helper_dir() / "real-gateway" / "libPortalLib.so", emulator / "libPortalLib.so",
-                  fs::copy_options::overwrite_existing);
+    fs::remove(emulator / "libPortalLib.so");
+    place(helper_dir() / "real-gateway" / "libPortalLib.so", emulator / "libPortalLib.so");
     const Result r = portalemu({"rehearse", "--", "QKBLOQ", "T", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("is not the scale emulator"), std::string::npos) << r.err;

@@ -54,6 +54,17 @@ bool state_file(const fs::path& file) {
     return name != ".lock" && name != portallib::kRunsFile && name.find(".tmp") == std::string::npos;
 }
 
+// A program placed in the rehearsal's folder: a second name of the same
+// file where the file system allows it (a program's own folder is the one
+// it is started from), else a copy.
+void place(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    fs::create_hard_link(from, to, ec);
+    if (ec) {
+        ec.clear();
+        fs::copy_file(from, to, ec);
+    }
+}
+
 bool copy_state(const fs::path& from, const fs::path& to, std::string* error) {
     std::error_code ec;
     fs::create_directories(to, ec);
@@ -178,10 +189,10 @@ int rehearse(const fs::path& state_in, const RehearseOptions& o) {
         }
     }
 
-    // The tools, qkrun and qkini, copied beside the emulator: a tool loads
+    // The tools, qkrun and qkini, placed beside the emulator: a tool loads
     // the library of its own folder first.
     fs::create_directories(bin, ec);
-    fs::copy_file(emulator, bin / kLibraryFile, ec);
+    place(emulator, bin / kLibraryFile, ec);
     if (ec) {
         fs::remove_all(work, ec);
         return fail("cannot copy the emulator library: " + ec.message());
@@ -192,7 +203,7 @@ int rehearse(const fs::path& state_in, const RehearseOptions& o) {
     for (const std::string& p : programs) {
         const fs::path from = find_program(self_dir, p + kExeSuffix, bin);
         if (from.empty()) continue;
-        fs::copy_file(from, bin / (p + kExeSuffix), ec);
+        place(from, bin / (p + kExeSuffix), ec);
         if (ec) {
             fs::remove_all(work, ec);
             return fail("cannot copy " + from.string() + ": " + ec.message());
