@@ -91,6 +91,15 @@ std::string generated_ticket_line(int terminal, int index) {
     return line;
 }
 
+const char* modem_kind(int mode) {
+    switch (mode) {
+    case 1: return "office";
+    case 2: return "shop";
+    case 5: return "modem";
+    default: return nullptr;
+    }
+}
+
 std::string default_modem_text(int mode) {
     switch (mode) {
     case 1: return "OFFICE CONFIGURATION\nNAME=BACK OFFICE\nADDRESS=1 MAIN STREET\nPHONE=000 000 000\n";

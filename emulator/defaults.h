@@ -38,6 +38,10 @@ std::string totvnx_header(int type, int number, long long count);
 // Ticket line that arrives at a scale through the fault plan's add:N.
 std::string generated_ticket_line(int terminal, int index);
 
+// The gateway's store of the configuration text that inimodem reads in a
+// mode: "office" (1), "shop" (2), "modem" (5); nullptr for other modes.
+const char* modem_kind(int mode);
+
 // Office (mode 1), shop (mode 2) and modem (mode 5) configuration texts when
 // none was stored; empty for other modes.
 std::string default_modem_text(int mode);

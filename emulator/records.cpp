@@ -35,12 +35,6 @@ int write_line(const char* kind, int type, int number, int index, const char* li
                         [&](int, const char*, Records& records) { records[index] = bytes; });
 }
 
-// The four tables of bobr and bobw: "bob0" to "bob3" by the selector.
-const char* bob_kind(int selector) {
-    static const char* const kinds[4] = {"bob0", "bob1", "bob2", "bob3"};
-    return selector >= 0 && selector <= 3 ? kinds[selector] : nullptr;
-}
-
 }  // namespace
 
 int stored(const Entry& e, int type, int number, int first, int, char* buf) {

@@ -42,16 +42,16 @@ int register_scale(const Entry&, int terminal, int section, int master, const ch
 // configuration texts of the gateway; 3 and 4 send the modem configuration,
 // which the gateway records under "modemsent" by mode.
 int modem(const Entry& e, int mode, char* buf) {
-    if (mode == 1 || mode == 2 || mode == 5) {
+    if (const char* kind = modem_kind(mode)) {
         if (!buf) return kNoConnection;
-        const Records* texts = state.read_gateway(mode == 1 ? "office" : mode == 2 ? "shop" : "modem");
+        const Records* texts = state.read_gateway(kind);
         if (!texts) return kNoAnswer;
         auto it = texts->find(0);
         copy_out(it != texts->end() ? it->second : default_modem_text(mode), buf, e.buffer - 1);
         return 0;
     }
     if (mode == 3 || mode == 4) {
-        const Records* texts = state.read_gateway("modem");
+        const Records* texts = state.read_gateway(modem_kind(5));
         const Records* sent = state.read_gateway("modemsent");
         if (!texts || !sent) return kNoAnswer;
         auto it = texts->find(0);

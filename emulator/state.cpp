@@ -1,5 +1,6 @@
 #include "state.h"
 
+#include <system_error>
 #include <utility>
 
 #include "emulator.h"
@@ -58,11 +59,33 @@ int State::read(int type, int number, const char* kind, int& terminal, const Rec
 
 const Records* State::read_gateway(const char* kind) { return load(kGateway, kind); }
 
-// Every change of a scale's store passes here: the place where a change
-// would be made safe against another process changing the same store.
+bool State::hold_lock() {
+    if (lock_) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(store_->dir(), ec);
+    lock_ = qk::platform::lock_file(Store::lock_file_for(store_->dir()).string().c_str());
+    if (!lock_) {
+        warn("cannot lock the state folder " + store_->dir().string());
+        return false;
+    }
+    // What was read before may have been replaced by another process since.
+    store_->forget();
+    return true;
+}
+
+void State::release_lock() {
+    qk::platform::unlock_file(lock_);
+    lock_ = nullptr;
+}
+
+State::~State() { release_lock(); }
+
+// Every change of a scale's store passes here, under the folder's lock, on
+// stores read after the lock was taken.
 int State::change(int type, int number, Reach reach, std::initializer_list<const char*> kinds, const Change& apply) {
     std::vector<int> scales;
     if (int rc = resolve(type, number, reach, scales)) return rc;
+    if (!hold_lock()) return kNoAnswer;
     struct Target {
         int terminal;
         const char* kind;
@@ -80,12 +103,17 @@ int State::change(int type, int number, Reach reach, std::initializer_list<const
 }
 
 bool State::change_gateway(const char* kind, const std::function<void(Records&)>& apply) {
+    if (!hold_lock()) return false;
     Records* r = load(kGateway, kind);
     if (!r) return false;
     apply(*r);
     return true;
 }
 
-bool State::save(std::string* error) { return store_ ? store_->save(error) : true; }
+bool State::save(std::string* error) {
+    const bool saved = store_ ? store_->save(error) : true;
+    release_lock();
+    return saved;
+}
 
 }  // namespace portallib

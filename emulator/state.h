@@ -6,6 +6,14 @@
 // gives one scale's records to look at, change() is every read-change-write
 // of a store (all the stores it touches are loaded before anything changes,
 // so a write reaches all of them or none).
+//
+// Processes side by side share the state folder. The first change of a
+// process takes the folder's lock and reads every store again from disk; the
+// lock is held until save() has written the changes (at closesockets, after
+// the modem's sending modes, at unloading), so no other process can change
+// the same stores in between and no change is lost. Reads take no lock:
+// every store file is replaced whole, so a reader sees the old file or the
+// new one.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "qk/platform.h"
 #include "store.h"
 
 namespace portallib {
@@ -63,8 +72,10 @@ public:
     // The same for the gateway's own store of kind; false when it cannot be read.
     bool change_gateway(const char* kind, const std::function<void(Records&)>& apply);
 
-    // Writes back what changed; false with *error when a file failed.
+    // Writes back what changed and lets go of the folder's lock; false with
+    // *error when a file failed.
     bool save(std::string* error);
+    ~State();
 
     // ---- this process's connection and reading marks ----
     bool connected = false;
@@ -73,9 +84,14 @@ public:
 
 private:
     Records* load(int terminal, const char* kind);
+    // The folder's lock, taken at the first change after a save; false when
+    // it cannot be had (noted on standard error).
+    bool hold_lock();
+    void release_lock();
 
     std::unique_ptr<Store> store_;
     std::vector<Scale> network_;
+    qk::platform::FileLock* lock_ = nullptr;
 };
 
 }  // namespace portallib

@@ -146,27 +146,50 @@ bool valid_kind(std::string_view kind) {
     return true;
 }
 
+namespace {
+
+// The whole file, read through the platform: on Windows a file open there
+// may still be replaced by another process's new version of it.
+bool read_whole(const fs::path& file, std::string& bytes) {
+    qk::platform::File* f = qk::platform::open_file(file.string().c_str(), "rb");
+    if (!f) return false;
+    char chunk[65536];
+    for (std::size_t n; (n = qk::platform::read_file(f, chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
+    const bool ok = !qk::platform::read_failed(f);
+    qk::platform::close_file(f);
+    return ok;
+}
+
+}  // namespace
+
+const char* bob_kind(int selector) {
+    static const char* const kinds[4] = {"bob0", "bob1", "bob2", "bob3"};
+    return selector >= 0 && selector <= 3 ? kinds[selector] : nullptr;
+}
+
 Records read_store_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw StoreError(error_text(file, 0, "cannot be read"));
+    std::string text;
+    if (!read_whole(file, text)) throw StoreError(error_text(file, 0, "cannot be read"));
     Records records;
-    std::string line, bytes;
+    std::string bytes;
     std::size_t number = 0;
-    while (std::getline(in, line)) {
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();  // edited on Windows
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // edited on Windows
         if (line.empty() || line[0] == '#') continue;
         std::size_t blank = line.find(' ');
-        std::string_view view(line);
         std::int32_t index = 0;
-        if (!parse_decimal(view.substr(0, blank), index))
+        if (!parse_decimal(line.substr(0, blank), index))
             throw StoreError(error_text(file, number, "record index is not a decimal number"));
-        std::string_view body = blank == std::string::npos ? std::string_view() : view.substr(blank + 1);
+        std::string_view body = blank == std::string::npos ? std::string_view() : line.substr(blank + 1);
         if (!unescape(body, bytes))
             throw StoreError(error_text(file, number, "malformed escape in record"));
         records[index] = bytes;
     }
-    if (in.bad()) throw StoreError(error_text(file, 0, "read error"));
     return records;
 }
 
@@ -255,6 +278,13 @@ Records& Store::records(int terminal, std::string_view kind) {
     Records* r = find(terminal, kind, &error);
     if (!r) throw StoreError(error);
     return *r;
+}
+
+void Store::forget() {
+    for (auto it = loaded_.begin(); it != loaded_.end();) {
+        if (fingerprint(it->second.data) == it->second.on_disk) it = loaded_.erase(it);
+        else ++it;
+    }
 }
 
 bool Store::changed() const {

@@ -61,6 +61,21 @@ bool parse_decimal(std::string_view text, std::int32_t& out);
 // Kind names are file name parts: 1 to 32 of a-z, 0-9 and '_'.
 bool valid_kind(std::string_view kind);
 
+// The four tables that bobr and bobw reach by their selector 0 to 3: kinds
+// "bob0" to "bob3"; nullptr for another selector.
+const char* bob_kind(int selector);
+
+// Bytes that the emulator library carries and no other gateway library does,
+// by which the companion tells the emulator from a real library without
+// loading it.
+inline constexpr char kEmulatorSignature[] = "qktools scale emulator: PortalLib stand-in";
+
+// Set (to 1) in the environment of a rehearsal: the library then appends one
+// line per process to "<state>/runs.txt": the process id, its working folder
+// and its arguments, each in double quotes with C escapes.
+inline constexpr const char* kRunsEnv = "PORTALLIB_RUNS";
+inline constexpr const char* kRunsFile = "runs.txt";
+
 class Store {
 public:
     explicit Store(std::filesystem::path dir);
@@ -90,6 +105,14 @@ public:
     bool save(std::string* error = nullptr);
     // Whether save() has anything to write.
     bool changed() const;
+    // Drops every loaded store that has nothing to write, so that the next
+    // access reads the file again (another process may have replaced it).
+    void forget();
+
+    // The lock that every read-change-write of the folder's stores holds,
+    // from before the stores it changes are read until they are written
+    // (State::change, portalemu's commands).
+    static std::filesystem::path lock_file_for(const std::filesystem::path& dir) { return dir / ".lock"; }
 
     // Scale and kind of every store file present in the folder, in order of
     // terminal then kind (kGateway first). Loads nothing.

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -481,5 +483,68 @@ int replace_file(const char* from, const char* to) {
 }
 
 long process_id() { return static_cast<long>(getpid()); }
+
+class FileLock {
+public:
+    int fd;
+};
+
+FileLock* lock_file(const char* name) {
+    if (name == nullptr || *name == '\0') return nullptr;
+    const int fd = detail::open_retrying(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    int rc;
+    do {
+        rc = flock(fd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        close(fd);
+        return nullptr;
+    }
+    return new FileLock{fd};
+}
+
+void unlock_file(FileLock* lock) {
+    if (lock == nullptr) return;
+    flock(lock->fd, LOCK_UN);
+    close(lock->fd);
+    delete lock;
+}
+
+std::string process_arguments() {
+    const int fd = detail::open_retrying("/proc/self/cmdline", O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return std::string();
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return bytes;
+}
+
+bool set_environment(const char* name, const char* value) {
+    return name != nullptr && value != nullptr && setenv(name, value, 1) == 0;
+}
+
+int run_program(const char* const* argv) {
+    if (argv == nullptr || argv[0] == nullptr) return -1;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        execvp(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace qk::platform

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -360,5 +361,120 @@ int replace_file(const char* from, const char* to) {
 }
 
 long process_id() { return static_cast<long>(GetCurrentProcessId()); }
+
+class FileLock {
+public:
+    HANDLE handle;
+};
+
+FileLock* lock_file(const char* name) {
+    if (name == nullptr || *name == '\0') return nullptr;
+    HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    OVERLAPPED at = {};
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    return new FileLock{h};
+}
+
+void unlock_file(FileLock* lock) {
+    if (lock == nullptr) return;
+    OVERLAPPED at = {};
+    UnlockFileEx(lock->handle, 0, 1, 0, &at);
+    CloseHandle(lock->handle);
+    delete lock;
+}
+
+namespace {
+
+// The arguments of a command line as the C runtime splits them: blanks and
+// tabs separate, double quotes group, 2n backslashes before a quote give n
+// and a quote that groups, 2n+1 give n and a literal quote.
+std::string split_command_line(const char* line) {
+    std::string out, word;
+    bool in_word = false, quoted = false;
+    for (const char* p = line; *p;) {
+        if (!quoted && (*p == ' ' || *p == '\t')) {
+            if (in_word) out += word, out += '\0', word.clear(), in_word = false;
+            ++p;
+            continue;
+        }
+        in_word = true;
+        if (*p == '\\') {
+            std::size_t n = 0;
+            while (*p == '\\') ++n, ++p;
+            if (*p == '"') {
+                word.append(n / 2, '\\');
+                if (n % 2) word += '"', ++p;
+            } else {
+                word.append(n, '\\');
+            }
+            continue;
+        }
+        if (*p == '"') {
+            if (quoted && p[1] == '"') word += '"', ++p;
+            else quoted = !quoted;
+            ++p;
+            continue;
+        }
+        word += *p++;
+    }
+    if (in_word) out += word, out += '\0';
+    return out;
+}
+
+// One argument quoted so that the C runtime of the started program splits
+// it back as it is.
+void append_quoted(std::string& line, const char* arg) {
+    if (!line.empty()) line += ' ';
+    if (*arg != '\0' && std::strpbrk(arg, " \t\"") == nullptr) {
+        line += arg;
+        return;
+    }
+    line += '"';
+    std::size_t backslashes = 0;
+    for (const char* p = arg; *p; ++p) {
+        if (*p == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (*p == '"') line.append(backslashes * 2 + 1, '\\');
+        else line.append(backslashes, '\\');
+        backslashes = 0;
+        line += *p;
+    }
+    line.append(backslashes * 2, '\\');
+    line += '"';
+}
+
+}  // namespace
+
+std::string process_arguments() { return split_command_line(GetCommandLineA()); }
+
+bool set_environment(const char* name, const char* value) {
+    return name != nullptr && value != nullptr && SetEnvironmentVariableA(name, value) != 0 &&
+           _putenv_s(name, value) == 0;
+}
+
+int run_program(const char* const* argv) {
+    if (argv == nullptr || argv[0] == nullptr) return -1;
+    std::string line;
+    for (const char* const* a = argv; *a; ++a) append_quoted(line, *a);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    const BOOL got = GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return got ? static_cast<int>(code) : -1;
+}
 
 }  // namespace qk::platform

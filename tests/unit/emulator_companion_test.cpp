@@ -139,7 +139,7 @@ TEST_F(Companion, JournalIsPrintedAndCleared) {
 }
 
 TEST_F(Companion, HelpAndBadInput) {
-    for (const char* command : {"seed-demo", "list", "get", "put", "clear", "journal"}) {
+    for (const char* command : {"seed-demo", "list", "get", "put", "clear", "journal", "import-table", "import", "rehearse"}) {
         Outcome r = run(std::string(command) + " --help");
         EXPECT_EQ(r.status, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: portalemu ") + command, 0), 0u) << r.out;
@@ -161,7 +161,13 @@ TEST_F(Companion, HelpAndBadInput) {
                    Case{"put --scale 1 --kind lot --index 0 --text '\\q'", 2, "malformed escape"},
                    Case{"put --scale 1 --kind lot --index 0 --file missing.txt", 1, "cannot read missing.txt"},
                    Case{"put --scale 1 --kind lot --index", 2, "option --index needs a value"},
-                   Case{"list --state", 2, "--state needs a folder"}}) {
+                   Case{"list --state", 2, "--state needs a folder"},
+                   Case{"import", 2, "import needs a tool's command line or --script FILE"},
+                   Case{"import --script", 2, "--script needs one file"},
+                   Case{"import QKLOTW T 1 0 0 X.ASC", 1, "QKLOTW: writes to the scales: it leaves no data file"},
+                   Case{"import-table a.ini b.ini", 2, "import-table reads one parameter file"},
+                   Case{"rehearse", 2, "rehearse needs a command after --"},
+                   Case{"rehearse --bogus -- true", 2, "unknown option '--bogus'"}}) {
         Outcome r = run(std::string(c.args) + " --state state");
         if (std::string(c.args) == "list --state") r = run("list --state");
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;

@@ -14,9 +14,6 @@ namespace {
 
 using CfgmrFn = qk::gateway::ReadIndex;
 
-constexpr std::size_t kBlockSize[] = {27, 23, 35, 36, 23, 38, 80, 97, 54, 32, 22};
-constexpr int kKinds = static_cast<int>(sizeof kBlockSize / sizeof kBlockSize[0]);
-
 // The family's run state.
 struct ConfigState {
     int kind = 1;  // configuration block kind of the command line
@@ -29,15 +26,15 @@ Reference describe_block() {
     r.summary = "Downloads one configuration block (" + d::code(qk_tool.data_function) +
                 ") of a scale and adds it to a data file.";
     r.direction = Direction::ScaleToFile;
-    r.moves = "one configuration block of a kind 1 to " + std::to_string(kKinds) + " (" +
-              std::to_string(*std::min_element(std::begin(kBlockSize), std::end(kBlockSize))) + " to " +
-              std::to_string(*std::max_element(std::begin(kBlockSize), std::end(kBlockSize))) + " bytes)";
+    r.moves = "one configuration block of a kind 1 to " + std::to_string(kConfigKinds) + " (" +
+              std::to_string(*std::min_element(std::begin(kConfigBlockSize), std::end(kConfigBlockSize))) + " to " +
+              std::to_string(*std::max_element(std::begin(kConfigBlockSize), std::end(kConfigBlockSize))) + " bytes)";
     std::string sizes;
-    for (int k = 1; k <= kKinds; ++k) {
-        sizes += (k > 1 ? ", " : "") + std::to_string(k) + ": " + std::to_string(kBlockSize[k - 1]);
+    for (int k = 1; k <= kConfigKinds; ++k) {
+        sizes += (k > 1 ? ", " : "") + std::to_string(k) + ": " + std::to_string(kConfigBlockSize[k - 1]);
     }
     r.arguments = {d::type_argument(), d::number_argument(),
-                   {3, "kind: configuration block kind, 1 to " + std::to_string(kKinds) +
+                   {3, "kind: configuration block kind, 1 to " + std::to_string(kConfigKinds) +
                            ": selects the block and its size (what each kind holds is the scale's); another kind "
                            "ends the run before the connection",
                     std::to_string(state.kind)},
@@ -46,19 +43,19 @@ Reference describe_block() {
     r.call = r.call_form + " once; buf (4096 bytes) zero-filled";
     r.data_file = d::file_name() + " added to, text mode (\"a\", every LF byte stored as CR LF): the block as "
                   "exactly its kind's size in bytes (" + sizes + "), then a line end";
-    r.data_file_mode = "a";
+    r.data_file_mode = kConfigFileMode;
     r.console = "the block's text up to its first zero byte, then a line end";
     r.escape = "checked once, before the call: 27 is logged and nothing is read";
     r.codes = {d::file_open_code(), {kGatewayCodes, "the data function's result"}, d::cancel_code(),
                d::file_close_code()};
-    r.notes = "a kind outside 1 to " + std::to_string(kKinds) +
+    r.notes = "a kind outside 1 to " + std::to_string(kConfigKinds) +
               " ends the run right after the arguments are read: no connection, no file, no log line";
     return r;
 }
 
 }  // namespace
 
-bool Config::arguments_acceptable() { return state.kind >= 1 && state.kind <= kKinds; }
+bool Config::arguments_acceptable() { return state.kind >= 1 && state.kind <= kConfigKinds; }
 
 void Config::defaults(const ConfigMember&) {
     set_describer(describe_block);
@@ -73,7 +70,7 @@ void Config::arguments(const ConfigMember&, int argc, char** argv) {
 }
 
 void Config::transfer(const ConfigMember&) {
-    platform::File* f = open_data_file("a");
+    platform::File* f = open_data_file(kConfigFileMode);
     if (f == nullptr) return;
     if (escape_pressed()) {
         log(kUserCancel);
@@ -87,7 +84,7 @@ void Config::transfer(const ConfigMember&) {
                 echo_record(buf, sizeof buf);
                 std::fputs("\n", stdout);
             }
-            store_record(f, buf, kBlockSize[state.kind - 1], true);
+            store_record(f, buf, kConfigBlockSize[state.kind - 1], true);
         }
     }
     close_data_file(f);

@@ -46,6 +46,12 @@ struct Fixed {
     static void transfer(const Member& m);
 };
 
+// Bytes of a configuration block of each kind 1..11, and the data file's
+// mode: blocks are added to it, in text mode.
+inline constexpr std::size_t kConfigBlockSize[] = {27, 23, 35, 36, 23, 38, 80, 97, 54, 32, 22};
+inline constexpr int kConfigKinds = static_cast<int>(sizeof kConfigBlockSize / sizeof kConfigBlockSize[0]);
+inline constexpr const char* kConfigFileMode = "a";
+
 // One configuration block of a kind (1..11) of the command line.
 struct ConfigMember {
     // The head of every declaration (tools/declare.h).

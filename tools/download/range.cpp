@@ -86,7 +86,7 @@ Reference describe_member() {
               "; a record's text is read up to its first zero byte, at most " + std::to_string(m.buffer) + " bytes";
     r.data_file = d::file_name() + " created afresh, binary (\"wb\"): the records' texts as returned, "
                   "concatenated, nothing added or translated";
-    r.data_file_mode = "wb";
+    r.data_file_mode = kRangeFileMode;
     r.console = m.echo_counter ? "the record index and a CR after each record" : "each record's text as stored";
     const bool escape = m.keyboard_cancel && m.call != Call::Single;
     r.escape = escape ? "checked before every record: 27 is logged and the loop ends" : "not checked";
@@ -116,7 +116,7 @@ void Range::arguments(const RangeMember& m, int argc, char** argv) {
 }
 
 void Range::transfer(const RangeMember& m) {
-    platform::File* f = open_data_file("wb");
+    platform::File* f = open_data_file(kRangeFileMode);
     if (f == nullptr) return;
     char* buf = reinterpret_cast<char*>(m.private_buffer ? state.private_record : run.record);
     if (m.call == Call::Single) {

@@ -14,6 +14,9 @@ enum class Call {
     Single,    // f(type, number, buf): one record, no range, no keyboard check
 };
 
+// The data file: created afresh, binary, the records' texts concatenated.
+inline constexpr const char* kRangeFileMode = "wb";
+
 struct RangeMember {
     // The head of every declaration (tools/declare.h).
     const char* name = nullptr;

@@ -12,14 +12,6 @@ using InimodemFn = gateway::Modem;
 
 constexpr std::size_t kTextSize = 2000;  // at most 1999 characters and a zero
 
-const ModeRow kModes[] = {
-    {1, "office configuration:\n", true, "reads the office configuration"},
-    {2, "shop configuration:\n", true, "reads the shop configuration"},
-    {3, "sending modem configuration...\n", false, "sends the modem configuration"},
-    {4, "sending modem configuration...\n", false, "sends the modem configuration (the gateway tells 3 and 4 apart)"},
-    {5, "reading modem configuration:\n", true, "reads the modem configuration"},
-};
-
 // The family's run state.
 struct ModemState {
     int mode = 1;  // mode of the command line
@@ -82,7 +74,7 @@ Reference describe_family() {
              " bytes, zero-filled";
     r.data_file = d::file_name() + " created afresh for every mode, text mode (\"wt\", every LF byte stored as "
                   "CR LF): the configuration text of a reading mode, up to its first zero byte; empty otherwise";
-    r.data_file_mode = "wt";
+    r.data_file_mode = kModemFileMode;
     r.console = "the mode's title (" + titles + "), then the text read and a line end, or "
                 "\"sending procedure finished\" for a sending mode";
     r.escape = "not checked";
@@ -111,7 +103,7 @@ void Modem::transfer(const ModemMember&) {
     // Created for every mode, replacing any file of that name. A file that
     // cannot be created (or a name too long for its field) is logged (48) and
     // the gateway is not called.
-    platform::File* f = open_data_file("wt");
+    platform::File* f = open_data_file(kModemFileMode);
     if (f == nullptr) return;
     run_mode(f);
     // Closed when the transfer is over: a failed close (a full disk) is

@@ -14,6 +14,19 @@ struct ModeRow {
     const char* does;   // what the mode does, in words (the tool reference)
 };
 
+// The modes: what each one does and shows.
+inline constexpr ModeRow kModes[] = {
+    {1, "office configuration:\n", true, "reads the office configuration"},
+    {2, "shop configuration:\n", true, "reads the shop configuration"},
+    {3, "sending modem configuration...\n", false, "sends the modem configuration"},
+    {4, "sending modem configuration...\n", false, "sends the modem configuration (the gateway tells 3 and 4 apart)"},
+    {5, "reading modem configuration:\n", true, "reads the modem configuration"},
+};
+
+// The data file: created afresh for every mode, in text mode; a reading
+// mode stores the text up to its first zero byte.
+inline constexpr const char* kModemFileMode = "wt";
+
 struct ModemMember {
     // The head of every declaration (tools/declare.h).
     const char* name = nullptr;

@@ -140,7 +140,7 @@ Reference describe_member() {
     r.data_file = d::file_name() + " added to, text mode (\"a\", every LF byte stored as CR LF): each line as "
                   "exactly " + std::to_string(state.member->line_length) + " bytes of the line buffer (zero bytes "
                   "included), then a line end";
-    r.data_file_mode = "a";
+    r.data_file_mode = kTicketFileMode;
     r.console = "each line's text up to its first zero byte, also after a failed call";
     r.escape = "checked before every line: 27 is logged and no further line is read";
     r.codes = {d::file_open_code(),
@@ -167,7 +167,7 @@ void Tickets::arguments(const TicketMember&, int argc, char** argv) {
 }
 
 void Tickets::transfer(const TicketMember& m) {
-    platform::File* f = open_data_file("a");
+    platform::File* f = open_data_file(kTicketFileMode);
     if (f == nullptr) return;
     Reader r{m, f};
     switch (state.mode) {

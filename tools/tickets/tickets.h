@@ -9,6 +9,9 @@
 
 namespace qk::tickets {
 
+// The data file: lines are added to it, in text mode.
+inline constexpr const char* kTicketFileMode = "a";
+
 struct TicketMember {
     // The head of every declaration (tools/declare.h).
     const char* name = nullptr;

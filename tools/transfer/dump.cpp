@@ -90,7 +90,7 @@ Reference describe_family() {
              std::to_string(kBlock) + "-byte block from start to end, then once more for the last partial block "
              "(also when it is empty); nothing is asked when end is below start";
     r.data_file = d::file_name() + " created afresh, binary (\"wb\"): the raw bytes from start to end";
-    r.data_file_mode = "wb";
+    r.data_file_mode = kDumpFileMode;
     r.console = "one line per full block, `100 - 10f: 00 1A ...` (addresses in lower-case hexadecimal, bytes in upper case), then the bytes of the partial block";
     r.escape = "not checked";
     r.codes = {d::file_open_code(), {kGatewayCodes, "the data function's result: the dump ends"},
@@ -114,7 +114,7 @@ void Dump::arguments(const DumpMember&, int argc, char** argv) {
 }
 
 void Dump::transfer(const DumpMember&) {
-    platform::File* f = open_data_file("wb");
+    platform::File* f = open_data_file(kDumpFileMode);
     if (f == nullptr) return;
     // An end below the start asks for no byte: the file is left empty and
     // the scale is not asked at all.

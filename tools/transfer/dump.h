@@ -7,6 +7,10 @@
 
 namespace qk::transfer {
 
+// The data file: created afresh, the bytes as read (binary), from the
+// start address on.
+inline constexpr const char* kDumpFileMode = "wb";
+
 struct DumpMember {
     // The head of every declaration (tools/declare.h).
     const char* name = nullptr;

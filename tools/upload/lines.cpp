@@ -31,6 +31,20 @@ int check_line(const unsigned char* buf, std::size_t size, const Target& target,
     return 0;
 }
 
+Verdict judge_line(const unsigned char* buf, std::size_t size, const Target& target, CheckState& state,
+                   bool read_to_end) {
+    const int result = check_line(buf, size, target, state);
+    if (result == kOtherType) return Verdict::OtherType;
+    if (result == kOtherNumber) return Verdict::OtherNumber;
+    if (state.current_index == target.no_index) {
+        const int index = header_number(buf, size, 5);
+        const bool in_range = target.first_index <= index && index <= target.last_index;
+        return in_range ? Verdict::NeverSent : Verdict::OutOfRange;
+    }
+    if (state.range_end && read_to_end) return Verdict::AfterRangeEnd;
+    return Verdict::Send;
+}
+
 std::size_t compact_line(const unsigned char* in, std::size_t in_size, unsigned char* out,
                          std::size_t out_size) {
     constexpr std::size_t kKept = 8;

@@ -40,6 +40,20 @@ int header_number(const unsigned char* buf, std::size_t size, std::size_t pos);
 // last one sets the range-end flag.
 int check_line(const unsigned char* buf, std::size_t size, const Target& target, CheckState& state);
 
+// What an upload does with a line it read, and why: the check above, then
+// the index the member never sends, then (for a member that reads its file
+// to the end) every line after one above the last index.
+enum class Verdict {
+    Send,           // sent under the current index
+    OtherType,      // the type letter is not the destination's
+    OtherNumber,    // the destination number is not the destination's
+    OutOfRange,     // the record index lies outside first..last
+    NeverSent,      // the record index is the one the member never sends
+    AfterRangeEnd,  // read to the end, but after a line above the last index
+};
+Verdict judge_line(const unsigned char* buf, std::size_t size, const Target& target, CheckState& state,
+                   bool read_to_end);
+
 // Compaction of a line (QKCBW): the first eight bytes of in are copied as
 // they are, then every byte of the text (up to its first zero byte, at most
 // in_size bytes) after them that is not a blank. out must hold out_size bytes

@@ -118,9 +118,7 @@ void RecordFile::transfer(const RecordFileMember& m) {
             compacted_used = compact_line(run.record, kRecordSize, state.compacted, sizeof state.compacted);
             line = state.compacted;
         }
-        const int result = check_line(line, kRecordSize, target, check);
-        if (result != 0 || check.current_index == m.no_index) continue;
-        if (check.range_end && m.loop == Loop::ReadToEnd) continue;
+        if (judge_line(line, kRecordSize, target, check, m.loop == Loop::ReadToEnd) != Verdict::Send) continue;
 
         char* const text = reinterpret_cast<char*>(line);
         const bool display = run.params.display != 0;

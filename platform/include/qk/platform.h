@@ -141,6 +141,32 @@ int replace_file(const char* from, const char* to);
 // The running process's id, for names of temporary files.
 long process_id();
 
+// ---- Locks and processes (the emulator and its companion) -------------------
+
+// An exclusive lock that processes side by side take on the same file name:
+// lock_file waits until no other process holds it, creating the file when
+// missing (it is left in place). The name is used exactly as given. The lock
+// ends with unlock_file, or with the process, however it ends; it is not
+// inherited by programs the process starts. A process takes a given lock at
+// most once at a time. nullptr when the file cannot be opened or locked.
+class FileLock;
+FileLock* lock_file(const char* name);
+void unlock_file(FileLock* lock);
+
+// The arguments the running process was started with, argv[0] first, each
+// ended by a zero byte ("" when they cannot be had).
+std::string process_arguments();
+
+// Sets a variable of this process's environment, which the programs it
+// starts inherit. false when it could not be set.
+bool set_environment(const char* name, const char* value);
+
+// Runs a program (argv[0] looked up along PATH unless it names a path;
+// argv ends with nullptr) with this process's environment and standard
+// streams, and waits for it. Its exit status, or -1 when it could not be
+// started or did not exit normally.
+int run_program(const char* const* argv);
+
 // Name as it should be opened: the exact name when it exists, else an
 // existing entry of the same folder that differs only in letter case, else
 // the name itself. Writes at most out_size bytes (always zero-terminated).

@@ -1,6 +1,7 @@
-// portalemu: the scale emulator's companion. Seeds a demo network, lists
-// and edits what the emulated scales hold, and prints the call journal, so
-// that a batch script can be tried before it meets real scales.
+// portalemu: the scale emulator's companion. Seeds a demo network, imports
+// the data files of the download tools, lists and edits what the emulated
+// scales hold, and prints the call journal, so that a batch script can be
+// tried before it meets real scales.
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,11 @@
 #include <vector>
 
 #include "defaults.h"
+#include "import.h"
+#include "rehearse.h"
+#include "qk/platform.h"
 #include "qk/version.h"
+#include "site.h"
 #include "store.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +33,10 @@ const char* const kUsage =
     "\n"
     "The scale emulator's companion. Commands:\n"
     "  seed-demo   write a demo PARGAT.INI (unless one exists) and seed demo records\n"
+    "  import-table  register the scales of a PARGAT.INI (terminal, section, master)\n"
+    "  import      store the records of data files the download tools wrote\n"
+    "  rehearse    run a command against a snapshot of the state and report what\n"
+    "              it would change on each scale\n"
     "  list        list what the emulated scales hold\n"
     "  get         print one record\n"
     "  put         store one record\n"
@@ -35,7 +44,7 @@ const char* const kUsage =
     "  journal     print (or empty) the call journal\n"
     "\n"
     "--state DIR   the state folder (default: $PORTALLIB_STATE, else ./portallib-state);\n"
-    "              accepted anywhere on the command line\n"
+    "              accepted anywhere on the command line before a --\n"
     "'portalemu COMMAND --help' describes each command; 'portalemu --version'\n"
     "prints the version.\n";
 
@@ -47,6 +56,60 @@ const char* const kSeedHelp =
     "terminal 3 (master); the IP texts are 127.0.0.x, never contacted. Then seeds\n"
     "terminal 1 with lots, families, articles, VAT rates, ticket lines, a memory\n"
     "block and a logo, and terminal 3 with lots and ticket lines.\n";
+
+const char* const kImportTableHelp =
+    "usage: portalemu import-table [PARGAT.INI] [--state DIR]\n"
+    "\n"
+    "Reads the relation table of a parameter file (default: PARGAT.INI of the\n"
+    "current folder) with the tools' own reader and keeps its scales (terminal,\n"
+    "section, master flag, IP text) in the state, replacing any registered\n"
+    "before: an import of a file that came from a section then reaches every\n"
+    "scale of it, as an upload to the section would.\n";
+
+const char* const kImportHelp =
+    "usage: portalemu import [--state DIR] TOOL ARGUMENTS...\n"
+    "       portalemu import [--state DIR] --script FILE\n"
+    "\n"
+    "Stores on the emulated scales the records of the data file that the\n"
+    "download tool TOOL wrote when it ran with ARGUMENTS (the same words: the\n"
+    "destination, the indexes and the file's name), so that the same download\n"
+    "from the emulator gives back the same bytes. With --script, every line of\n"
+    "FILE (a shell script or a batch file) that runs a download tool, directly\n"
+    "or through qkrun, is imported in turn; other lines are left out. Relative\n"
+    "file names are read from the current folder, as the tools wrote them.\n"
+    "\n"
+    "A file that came from T n is stored on scale n; one that came from S n on\n"
+    "every scale of section n, as registered by import-table (or, when none\n"
+    "is, as the PARGAT.INI of the current folder says). Each record read\n"
+    "replaces the one of the same index; the scale's other records are left.\n"
+    "A file that the tool cannot have written (records of the wrong size,\n"
+    "more records than its indexes) is refused and nothing of it is stored.\n"
+    "Exit status 1 when any file could not be imported.\n";
+
+const char* const kRehearseHelp =
+    "usage: portalemu rehearse [--state DIR] [--keep] [--json] [--html FILE] -- COMMAND [ARGUMENTS...]\n"
+    "\n"
+    "Runs COMMAND (a batch script or a single tool) against a snapshot of the\n"
+    "state folder, then reports, scale by scale, what it would change (records\n"
+    "added, changed with the old and new bytes, deleted, cleared, locked;\n"
+    "labels, logos and memory replaced; ticket lines released) and, for every\n"
+    "upload it ran, the lines of its data file that were sent and those passed\n"
+    "over, with the reason the upload's own line check gives.\n"
+    "\n"
+    "The tools it starts are copies, in a temporary folder put first on PATH,\n"
+    "beside a copy of the emulator library that stands beside portalemu: a\n"
+    "tool called by name never loads another gateway library. A command or a\n"
+    "script line that starts a tool by its folder (/opt/qk/QKLOTW,\n"
+    "C:\\QK\\QKLOTW.EXE) would load the library beside that copy: such a\n"
+    "command is refused. Data files the command writes are written where it\n"
+    "writes them.\n"
+    "\n"
+    "--keep   write the changes to the state folder afterwards (without it the\n"
+    "         state is left exactly as it was)\n"
+    "--json   the report as JSON\n"
+    "--html FILE  the report also as one HTML page, FILE, for a browser (no\n"
+    "         script, nothing fetched from anywhere)\n"
+    "Exit status: the command's own; 1 when the rehearsal could not run it.\n";
 
 const char* const kListHelp =
     "usage: portalemu list [--scale N|gateway] [--kind K] [--state DIR]\n"
@@ -225,6 +288,76 @@ int seed_demo(Store& store) {
     return 0;
 }
 
+// ---- import-table / import ----
+
+// Holds the state folder's lock, which the emulator's read-change-write also
+// takes, for the life of a changing command.
+struct FolderLock {
+    qk::platform::FileLock* lock = nullptr;
+    explicit FolderLock(const fs::path& dir) {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        lock = qk::platform::lock_file(Store::lock_file_for(dir).string().c_str());
+    }
+    ~FolderLock() { qk::platform::unlock_file(lock); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+};
+
+int import_table(Store& store, const std::vector<std::string>& args) {
+    if (args.size() > 1) return usage_error("import-table reads one parameter file", kImportTableHelp);
+    const std::string file = args.empty() ? "PARGAT.INI" : args[0];
+    portalemu::Site site;
+    std::string error;
+    if (!portalemu::read_table(file, site, &error)) return failure(error);
+    FolderLock lock(store.dir());
+    if (!lock.lock) return failure("cannot lock the state folder " + store.dir().string());
+    portalemu::keep_site(store, site);
+    if (!store.save(&error)) return failure(error);
+    for (const auto& [terminal, s] : site)
+        std::printf("scale %d: section %d%s, %s\n", terminal, s.section, s.master ? " (master)" : "", s.ip.c_str());
+    return 0;
+}
+
+int import(Store& store, const std::vector<std::string>& args) {
+    if (args.empty()) return usage_error("import needs a tool's command line or --script FILE", kImportHelp);
+    std::vector<portalemu::ScriptLine> lines;
+    std::string origin;
+    if (args[0] == "--script") {
+        if (args.size() != 2) return usage_error("--script needs one file", kImportHelp);
+        std::ifstream in(args[1], std::ios::binary);
+        if (!in) return failure("cannot read " + args[1]);
+        lines = portalemu::tool_lines(std::string(std::istreambuf_iterator<char>(in), {}));
+        if (lines.empty()) return failure(args[1] + " runs none of the tools");
+        origin = args[1];
+    } else {
+        lines.push_back({0, args[0], std::vector<std::string>(args.begin() + 1, args.end()), args[0]});
+    }
+    FolderLock lock(store.dir());
+    if (!lock.lock) return failure("cannot lock the state folder " + store.dir().string());
+    portalemu::Site site = portalemu::site_of(store);
+    if (site.empty()) portalemu::read_table("PARGAT.INI", site, nullptr);
+    int status = 0;
+    std::size_t imported = 0;
+    for (const portalemu::ScriptLine& l : lines) {
+        std::string done, error;
+        if (portalemu::import_download(store, site, l.tool, l.args, &done, &error)) {
+            std::fputs(done.c_str(), stdout);
+            ++imported;
+            continue;
+        }
+        const std::string where = l.number ? origin + ":" + std::to_string(l.number) + ": " : "";
+        // A script's uploads and commands leave no file: passed over quietly.
+        if (l.number && error.find("leaves no data file") != std::string::npos) continue;
+        std::fprintf(stderr, "portalemu: %s%s\n", where.c_str(), error.c_str());
+        status = 1;
+    }
+    std::string error;
+    if (!store.save(&error)) return failure(error);
+    if (!origin.empty()) std::printf("%zu file%s imported\n", imported, imported == 1 ? "" : "s");
+    return status;
+}
+
 // ---- list ----
 
 int list(Store& store, const Options& o) {
@@ -339,6 +472,11 @@ int main(int argc, char** argv) {
     std::optional<std::string> state;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--") {
+            // A rehearsal's command follows: its words are its own.
+            for (; i < argc; ++i) args.push_back(argv[i]);
+            break;
+        }
         if (a == "--state") {
             if (i + 1 >= argc) return usage_error("--state needs a folder", kUsage);
             state = argv[++i];
@@ -364,6 +502,9 @@ int main(int argc, char** argv) {
     };
     const Command commands[] = {
         {"seed-demo", kSeedHelp, {}},
+        {"import-table", kImportTableHelp, {}},
+        {"import", kImportHelp, {}},
+        {"rehearse", kRehearseHelp, {}},
         {"list", kListHelp, {"--scale", "--kind"}},
         {"get", kGetHelp, {"--scale", "--kind", "--index", "--raw"}},
         {"put", kPutHelp, {"--scale", "--kind", "--index", "--text", "--file"}},
@@ -375,6 +516,41 @@ int main(int argc, char** argv) {
         if (command == c.name) chosen = &c;
     if (!chosen) return usage_error("unknown command '" + command + "'", kUsage);
 
+    Store store(state ? fs::path(*state) : Store::default_dir());
+    if (command == "rehearse") {
+        portalemu::RehearseOptions ro;
+        std::size_t i = 0;
+        for (; i < args.size() && args[i] != "--"; ++i) {
+            if (args[i] == "--help" || args[i] == "-h") {
+                std::fputs(kRehearseHelp, stdout);
+                return 0;
+            }
+            if (args[i] == "--keep") ro.keep = true;
+            else if (args[i] == "--json") ro.json = true;
+            else if (args[i] == "--html" && i + 1 < args.size() && args[i + 1] != "--") ro.html = args[++i];
+            else return usage_error("unknown option '" + args[i] + "'", kRehearseHelp);
+        }
+        if (i + 1 >= args.size()) return usage_error("rehearse needs a command after --", kRehearseHelp);
+        ro.command.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+        try {
+            return portalemu::rehearse(store.dir(), ro);
+        } catch (const std::exception& e) {
+            return failure(e.what());
+        }
+    }
+    // These read their own words: a tool's command line follows.
+    if (command == "import" || command == "import-table") {
+        if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+            std::fputs(chosen->help, stdout);
+            return 0;
+        }
+        try {
+            return command == "import" ? import(store, args) : import_table(store, args);
+        } catch (const std::exception& e) {
+            return failure(e.what());
+        }
+    }
+
     Options o;
     std::string error = parse_options(args, chosen->options, o);
     if (o.help) {
@@ -383,7 +559,12 @@ int main(int argc, char** argv) {
     }
     if (!error.empty()) return usage_error(error, chosen->help);
 
-    Store store(state ? fs::path(*state) : Store::default_dir());
+    // A changing command holds the folder's lock, as the library does.
+    std::optional<FolderLock> lock;
+    if (command == "seed-demo" || command == "put" || command == "clear") {
+        lock.emplace(store.dir());
+        if (!lock->lock) return failure("cannot lock the state folder " + store.dir().string());
+    }
     try {
         if (command == "seed-demo") return seed_demo(store);
         if (command == "list") return list(store, o);
