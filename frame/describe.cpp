@@ -415,11 +415,17 @@ std::string facts(const Entry& e) {
     line("data-function", qk_tool.data_function);
     line("call", plain(r.call_form));
     std::string bound;
-    for (const std::string& n : entry_point_names()) bound += (bound.empty() ? "" : " ") + n;
+    for (const std::string& n : entry_point_names()) {
+        if (!bound.empty()) bound += ' ';
+        bound += n;
+    }
     line("entry-points", bound);
     for (const auto& a : r.arguments) {
         std::string v = std::to_string(a.position) + " " + argument_word(a);
-        if (!a.default_value.empty()) v += " " + plain(a.default_value);
+        if (!a.default_value.empty()) {
+            v += ' ';
+            v += plain(a.default_value);
+        }
         line("argument", v);
         if (a.max_length != 0) line("argument-limit", std::to_string(a.position) + " " + std::to_string(a.max_length));
     }
