@@ -16,15 +16,7 @@ namespace {
 namespace platform = qk::platform;
 constexpr State& state = g_library.state;
 
-bool read_local(const char* name, std::string& bytes) {
-    platform::File* f = platform::open_file(name, "rb");
-    if (!f) return false;
-    char chunk[4096];
-    for (std::size_t n; (n = platform::read_file(f, chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
-    const bool ok = !platform::read_failed(f);
-    platform::close_file(f);
-    return ok;
-}
+bool read_local(const char* name, std::string& bytes) { return platform::read_whole_file(name, bytes); }
 
 bool write_local(const char* name, const std::string& bytes) {
     platform::File* f = platform::open_file(name, "wb");

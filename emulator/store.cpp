@@ -151,13 +151,7 @@ namespace {
 // The whole file, read through the platform: on Windows a file open there
 // may still be replaced by another process's new version of it.
 bool read_whole(const fs::path& file, std::string& bytes) {
-    qk::platform::File* f = qk::platform::open_file(file.string().c_str(), "rb");
-    if (!f) return false;
-    char chunk[65536];
-    for (std::size_t n; (n = qk::platform::read_file(f, chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
-    const bool ok = !qk::platform::read_failed(f);
-    qk::platform::close_file(f);
-    return ok;
+    return qk::platform::read_whole_file(file.string().c_str(), bytes);
 }
 
 }  // namespace

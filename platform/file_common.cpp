@@ -278,6 +278,16 @@ bool at_end(const File* f) { return f == nullptr || f->eof; }
 
 bool read_failed(const File* f) { return f != nullptr && f->read_error; }
 
+bool read_whole_file(const char* name, std::string& bytes) {
+    File* f = open_file(name, "rb");
+    if (f == nullptr) return false;
+    char chunk[65536];
+    for (std::size_t n; (n = read_file(f, chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
+    const bool ok = !read_failed(f);
+    close_file(f);
+    return ok;
+}
+
 bool close_file(File* f) {
     if (f == nullptr) return false;
     bool ok = true;

@@ -56,9 +56,11 @@ void copy_out(const std::string& s, char* out, std::size_t out_size) {
 
 }  // namespace
 
+std::string library_file(const char* base_name) { return std::string("lib") + base_name + ".so"; }
+
 Library load_library(const char* base_name) {
     if (base_name == nullptr || *base_name == '\0') return nullptr;
-    const std::string file = std::string("lib") + base_name + ".so";
+    const std::string file = library_file(base_name);
     const std::string beside = exe_dir() + file;
     if (void* h = detail::system_calls.load(beside.c_str())) return h;
     return detail::system_calls.load(file.c_str());

@@ -140,8 +140,6 @@ std::optional<std::string> program_output(const std::string& exe, const char* va
 
 namespace {
 
-constexpr const char* kLibraryFile = "libPortalLib.so";
-
 std::string loaded_path(void* handle, const std::string& fallback) {
     link_map* map = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr && *map->l_name) {
@@ -153,8 +151,9 @@ std::string loaded_path(void* handle, const std::string& fallback) {
 }  // namespace
 
 LibraryLook look_for_library(const std::string& folder) {
+    const std::string library = library_file("PortalLib");
     LibraryLook p;
-    const fs::path beside = fs::path(folder) / kLibraryFile;
+    const fs::path beside = fs::path(folder) / library;
     std::error_code ec;
     p.places = std::string("PortalLib was looked for as ") + beside.string() + " (the tool's folder): ";
     if (fs::exists(beside, ec)) {
@@ -169,12 +168,12 @@ LibraryLook look_for_library(const std::string& folder) {
         p.places += "not there";
     }
     const char* ld_path = std::getenv("LD_LIBRARY_PATH");
-    p.places += std::string("; then as ") + kLibraryFile + " along the system's library search path (" +
+    p.places += std::string("; then as ") + library + " along the system's library search path (" +
                 (ld_path != nullptr && *ld_path ? std::string("LD_LIBRARY_PATH=") + ld_path : "LD_LIBRARY_PATH not set") +
                 ", then the system's library folders): ";
-    p.library = detail::system_calls.load_to_look(kLibraryFile);
+    p.library = detail::system_calls.load_to_look(library.c_str());
     if (p.library != nullptr) {
-        p.path = loaded_path(p.library, kLibraryFile);
+        p.path = loaded_path(p.library, library);
         return p;
     }
     const char* why = dlerror();

@@ -144,9 +144,9 @@ std::optional<std::string> program_output(const std::string& exe, const char* va
 // From the tool's folder, then along the system's search path (system
 // folders, the Windows folder, PATH; never the working folder).
 LibraryLook look_for_library(const std::string& folder) {
-    constexpr const char* kLibraryFile = "PortalLib.dll";
+    const std::string library = library_file("PortalLib");
     LibraryLook p;
-    const fs::path beside = fs::path(folder) / kLibraryFile;
+    const fs::path beside = fs::path(folder) / library;
     std::error_code ec;
     p.places = "PortalLib.dll was looked for in " + folder + " (the tool's folder): ";
     if (fs::exists(beside, ec)) {
@@ -176,7 +176,7 @@ LibraryLook look_for_library(const std::string& folder) {
     p.places += "; then along the system's search path (the system folders, the Windows folder and PATH; "
                 "the working folder is not searched): ";
     for (const auto& f : folders) {
-        const fs::path candidate = fs::path(f) / kLibraryFile;
+        const fs::path candidate = fs::path(f) / library;
         if (!fs::exists(candidate, ec)) continue;
         p.library = detail::system_calls.load_to_look(candidate.string().c_str());
         if (p.library != nullptr) {

@@ -99,12 +99,14 @@ HMODULE load_from(const std::string& folder, const std::string& file) {
 
 }  // namespace
 
+std::string library_file(const char* base_name) { return std::string(base_name) + ".dll"; }
+
 Library load_library(const char* base_name) {
     if (base_name == nullptr || *base_name == '\0') return nullptr;
     // Takes the current folder out of the search for the library's own
     // dependencies as well.
     SetDllDirectoryA("");
-    const std::string file = std::string(base_name) + ".dll";
+    const std::string file = library_file(base_name);
     if (HMODULE h = load_from(exe_dir(), file)) return reinterpret_cast<Library>(h);
     for (const std::string& folder : search_folders()) {
         if (HMODULE h = load_from(folder, file)) return reinterpret_cast<Library>(h);

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "qk/text.h"
+
 namespace e2e {
 
 struct Json;
@@ -57,18 +59,6 @@ private:
         i_ += n;
         return true;
     }
-    static void utf8(std::string& out, unsigned cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
     bool string(std::string& out) {
         if (i_ >= s_.size() || s_[i_] != '"') return false;
         ++i_;
@@ -99,7 +89,7 @@ private:
                         if (!std::isxdigit(static_cast<unsigned char>(h))) return false;
                         cp = cp * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
                     }
-                    utf8(out, cp);
+                    qk::text::append_utf8(out, cp);
                     break;
                 }
                 default: return false;

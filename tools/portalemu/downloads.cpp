@@ -51,13 +51,7 @@ using namespace declared;
 // A data file's bytes, as the tools open it (a relative name that differs
 // only in letter case from an existing file means that file).
 bool read_file(const std::string& name, std::string& bytes) {
-    qk::platform::File* f = qk::platform::open_file(name.c_str(), "rb");
-    if (!f) return false;
-    char chunk[65536];
-    for (std::size_t n; (n = qk::platform::read_file(f, chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
-    const bool ok = !qk::platform::read_failed(f);
-    qk::platform::close_file(f);
-    return ok;
+    return qk::platform::read_whole_file(name.c_str(), bytes);
 }
 
 bool text_mode(const char* mode) { return std::strchr(mode, 'b') == nullptr; }

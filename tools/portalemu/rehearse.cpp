@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "declared.h"
@@ -19,15 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kLibraryFile = "PortalLib.dll";
-constexpr const char* kExeSuffix = ".exe";
-constexpr char kPathSeparator = ';';
-#else
-constexpr const char* kLibraryFile = "libPortalLib.so";
-constexpr const char* kExeSuffix = "";
-constexpr char kPathSeparator = ':';
-#endif
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "portalemu: %s\n", message.c_str());
@@ -35,10 +25,7 @@ int fail(const std::string& message) {
 }
 
 bool read_whole(const fs::path& file, std::string& bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return true;
+    return qk::platform::read_whole_file(file.string().c_str(), bytes);
 }
 
 // Whether a library file is the emulator: it carries the signature.
@@ -87,7 +74,7 @@ fs::path find_program(const fs::path& folder, const std::string& file, const fs:
     const char* path = std::getenv("PATH");
     std::string rest = path ? path : "";
     for (std::size_t start = 0; start <= rest.size();) {
-        std::size_t end = rest.find(kPathSeparator, start);
+        std::size_t end = rest.find(qk::platform::path_list_separator(), start);
         if (end == std::string::npos) end = rest.size();
         const fs::path dir = rest.substr(start, end - start);
         start = end + 1;
@@ -167,10 +154,11 @@ int rehearse(const fs::path& state_in, const RehearseOptions& o) {
     char self[4096];
     qk::platform::executable_dir(self, sizeof self);
     const fs::path self_dir = self;
-    const fs::path emulator = self_dir / kLibraryFile;
+    const std::string library = qk::platform::library_file("PortalLib");
+    const fs::path emulator = self_dir / library;
     if (!is_emulator(emulator))
-        return fail(emulator.string() + " is not the scale emulator: a rehearsal needs the emulator's " +
-                    kLibraryFile + " beside portalemu");
+        return fail(emulator.string() + " is not the scale emulator: a rehearsal needs the emulator's " + library +
+                    " beside portalemu");
 
     const fs::path work = fs::temp_directory_path(ec) / ("portalemu-rehearsal-" + std::to_string(qk::platform::process_id()));
     if (ec) return fail("no folder for temporary files: " + ec.message());
@@ -192,7 +180,7 @@ int rehearse(const fs::path& state_in, const RehearseOptions& o) {
     // The tools, qkrun and qkini, placed beside the emulator: a tool loads
     // the library of its own folder first.
     fs::create_directories(bin, ec);
-    place(emulator, bin / kLibraryFile, ec);
+    place(emulator, bin / library, ec);
     if (ec) {
         fs::remove_all(work, ec);
         return fail("cannot copy the emulator library: " + ec.message());
@@ -201,9 +189,10 @@ int rehearse(const fs::path& state_in, const RehearseOptions& o) {
     programs.push_back("qkrun");
     programs.push_back("qkini");
     for (const std::string& p : programs) {
-        const fs::path from = find_program(self_dir, p + kExeSuffix, bin);
+        const std::string file = qk::platform::program_file(p);
+        const fs::path from = find_program(self_dir, file, bin);
         if (from.empty()) continue;
-        place(from, bin / (p + kExeSuffix), ec);
+        place(from, bin / file, ec);
         if (ec) {
             fs::remove_all(work, ec);
             return fail("cannot copy " + from.string() + ": " + ec.message());
@@ -211,7 +200,7 @@ int rehearse(const fs::path& state_in, const RehearseOptions& o) {
     }
 
     const char* path = std::getenv("PATH");
-    const std::string new_path = bin.string() + (path && *path ? std::string(1, kPathSeparator) + path : "");
+    const std::string new_path = bin.string() + (path && *path ? std::string(1, qk::platform::path_list_separator()) + path : "");
     if (!qk::platform::set_environment("PATH", new_path.c_str()) ||
         !qk::platform::set_environment(portallib::kStateEnv, snapshot.string().c_str()) ||
         !qk::platform::set_environment(portallib::kRunsEnv, "1")) {

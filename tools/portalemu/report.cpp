@@ -220,12 +220,8 @@ std::vector<ScaleChanges> compare_states(const fs::path& before_dir, const fs::p
 
 std::vector<ToolRun> read_runs(const fs::path& runs_file) {
     std::vector<ToolRun> runs;
-    qk::platform::File* f = qk::platform::open_file(runs_file.string().c_str(), "rb");
-    if (!f) return runs;
     std::string text;
-    char chunk[4096];
-    for (std::size_t n; (n = qk::platform::read_file(f, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
-    qk::platform::close_file(f);
+    if (!qk::platform::read_whole_file(runs_file.string().c_str(), text)) return runs;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();

@@ -29,6 +29,9 @@ using Library = void*;
 // executable, then along the platform's normal search path. nullptr when it
 // cannot be loaded.
 Library load_library(const char* base_name);
+// The file name of the library called base_name on this platform
+// ("PortalLib" gives PortalLib.dll on Windows, libPortalLib.so elsewhere).
+std::string library_file(const char* base_name);
 // nullptr when the name is not exported.
 void* find_symbol(Library lib, const char* name);
 // true when the library was unloaded.
@@ -111,6 +114,9 @@ bool read_failed(const File* f);
 // Flushes and closes; false when any pending write or the close failed. The
 // File is gone either way.
 bool close_file(File* f);
+// Appends every byte of the named file (opened as open_file does, "rb") to
+// bytes; false when it cannot be opened or a read fails.
+bool read_whole_file(const char* name, std::string& bytes);
 
 // Appends data to the named file with one single write (created when
 // missing), so that lines written by processes side by side never tear.

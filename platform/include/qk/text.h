@@ -32,4 +32,7 @@ std::size_t crlf(const char* in, std::size_t size, char* out);
 // keep their own number (U+0081, U+008D, U+008F, U+0090, U+009D).
 std::string cp1252_to_utf8(std::string_view bytes);
 
+// Appends the code point cp (below U+10000) to out as UTF-8.
+void append_utf8(std::string& out, unsigned cp);
+
 }  // namespace qk::text
