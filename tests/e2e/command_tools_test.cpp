@@ -46,6 +46,7 @@ const Expected kExpected[] = {
 
 // A declared tool and what it is expected to do.
 struct Row : Expected {
+    friend void PrintTo(const Row& r, std::ostream* os) { *os << r.member.name; }
     const CommandMember& member;
     // On the earlier frame: Spanish log lines, no tool name.
     bool earlier() const { return member.frame != qk::Frame::Current; }

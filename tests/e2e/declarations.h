@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -50,3 +51,21 @@ inline std::string store_of(const char* data_function) {
 }
 
 }  // namespace e2e::declared
+
+// A declared tool shows as its name in test names and failure messages.
+namespace qk::download {
+inline void PrintTo(const RangeMember& m, std::ostream* os) { *os << m.name; }
+inline void PrintTo(const FixedMember& m, std::ostream* os) { *os << m.name; }
+}  // namespace qk::download
+namespace qk::upload {
+inline void PrintTo(const RecordFileMember& m, std::ostream* os) { *os << m.name; }
+}  // namespace qk::upload
+namespace qk::transfer {
+inline void PrintTo(const FileMember& m, std::ostream* os) { *os << m.name; }
+}  // namespace qk::transfer
+namespace qk::command {
+inline void PrintTo(const CommandMember& m, std::ostream* os) { *os << m.name; }
+}  // namespace qk::command
+namespace qk::tickets {
+inline void PrintTo(const TicketMember& m, std::ostream* os) { *os << m.name; }
+}  // namespace qk::tickets

@@ -42,6 +42,7 @@ struct Seed {
 };
 
 struct Case {
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.tool; }
     std::string tool;
     Lines args;          // the data file is DATA.OUT
     std::vector<Seed> seeds;

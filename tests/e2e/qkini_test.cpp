@@ -206,6 +206,7 @@ TEST_F(Qkini, ReadmeSamplesPass) {
 // Each trap on a file that has it, and only that trap: the warning's line,
 // and the status (1 warnings, 2 a tool logs an error).
 struct TrapCase {
+    friend void PrintTo(const TrapCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string text;  // LF line ends
     std::map<std::string, int> traps;  // trap: line of its first warning (0: the file as a whole)

@@ -42,6 +42,7 @@ void expect_lines(const std::string& err, std::string expected, const fs::path& 
 class QkrunHints : public Companion {};
 
 struct HintCase {
+    friend void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::vector<std::string> args;          // qkrun's arguments
     std::map<std::string, std::string> env;  // PORTALLIB_FAULTS etc.

@@ -102,6 +102,7 @@ TEST_F(SafeUse, AHelpWordAfterTheFirstArgumentIsAnArgument) {
 // ---- A redirected standard input is no keyboard ------------------------------------
 
 struct InputCase {
+    friend void PrintTo(const InputCase& c, std::ostream* os) { *os << c.what; }
     const char* what;
     InputKind kind;
 };
@@ -167,6 +168,7 @@ TEST_F(SafeUse, ALoopReadingItsInputHandlesEverySection) {
 // ---- Only the Escape key cancels ----------------------------------------------------
 
 struct KeyCase {
+    friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
     const char* what;
     std::string keys;  // typed on the terminal before the tool starts
     int calls;         // data calls made; -1: all five, no cancel

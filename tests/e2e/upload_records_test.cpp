@@ -10,11 +10,6 @@
 #include "harness.h"
 #include "store.h"
 
-namespace qk::upload {
-// A failing case names its tool.
-void PrintTo(const RecordFileMember& m, std::ostream* os) { *os << m.name; }
-}  // namespace qk::upload
-
 namespace e2e {
 namespace {
 
