@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -207,7 +208,20 @@ Result Scratch::run(const std::string& tool, const std::vector<std::string>& arg
     }
     launch.argv.push_back(exe.string());
     for (const auto& a : args) launch.argv.push_back(a);
-    return run_spawn(launch, opts);
+    if (!launch.console_on_stdout) return run_spawn(launch, opts);
+    // The driver says "qk_keys: ..." and exits 125 only when it could not
+    // make the console, type the keys or start the tool: the tool has not
+    // run, so the scratch folder and the emulator's state are as they were,
+    // and the run is made again (Wine's console can fail to come up on a
+    // loaded machine). Anything the tool did is never repeated.
+    Result r;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        r = run_spawn(launch, opts);
+        if (r.status != 125 || r.err.find("qk_keys: ") == std::string::npos) return r;
+        std::fprintf(stderr, "note: run again, the key driver could not start %s: %s", tool.c_str(), r.err.c_str());
+    }
+    ADD_FAILURE() << "the key driver could not start " << tool << ": " << r.err;
+    return r;
 }
 
 Result Scratch::run_command(const std::vector<std::string>& argv, const RunOptions& opts) {

@@ -134,7 +134,10 @@ int main(int argc, char** argv) {
     const char* out_name = argv[2] + 4;
     if (std::strcmp(out_name, "closed") == 0) {
         HANDLE reader = INVALID_HANDLE_VALUE;
-        if (!CreatePipe(&reader, &out, &inherit, 0)) return 125;
+        if (!CreatePipe(&reader, &out, &inherit, 0)) {
+            std::fprintf(stderr, "qk_keys: cannot make a pipe (error %lu)\n", GetLastError());
+            return 125;
+        }
         CloseHandle(reader);
     } else {
         out = CreateFileA(out_name, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
