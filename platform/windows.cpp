@@ -357,9 +357,18 @@ int create_file_atomically(const char* name, const void* data, std::size_t size)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 55;
 }
 
+// A file that another process holds open (a reader of the emulator's state,
+// a virus scanner) cannot be replaced until it is closed: Windows answers
+// "access denied" or a sharing violation meanwhile. Such holds are short, so
+// the replacement is tried again for a while (about 5 s) before it fails.
 int replace_file(const char* from, const char* to) {
     if (from == nullptr || to == nullptr) return ERROR_INVALID_PARAMETER;
-    return detail::system_calls.move(from, to, true);
+    int err = detail::system_calls.move(from, to, true);
+    for (int attempt = 0; attempt < 500 && (err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION); ++attempt) {
+        Sleep(10);
+        err = detail::system_calls.move(from, to, true);
+    }
+    return err;
 }
 
 long process_id() { return static_cast<long>(GetCurrentProcessId()); }

@@ -140,7 +140,8 @@ int create_file_atomically(const char* name, const void* data, std::size_t size)
 // Moves the file from over the file to in one step, replacing it, so that
 // no process ever sees `to` missing or half-written. Both names are used
 // exactly as given (no case-insensitive resolution): they name files the
-// caller owns. 0 on success, else the system's error code, which
+// caller owns. On Windows a `to` that another process holds open is waited
+// for (about 5 s). 0 on success, else the system's error code, which
 // std::system_category() describes.
 int replace_file(const char* from, const char* to);
 
